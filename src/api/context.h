@@ -1,0 +1,58 @@
+// All preprocessor state: one process-wide record, serialised by its lock.
+#pragma once
+#include <cstdint>
+
+#include "api/switches.h"
+#include "exprscan/scan_state.h"
+#include "input/logical_lines.h"
+
+namespace qvpp {
+
+struct PlatformMutex;
+struct RuleTable;
+struct OutputFile;
+
+constexpr int INCLUDE_DIR_MAX = 128;
+constexpr int INCLUDE_DEPTH_MAX = 16;
+constexpr int TRANSLATION_LIMIT = 512;
+constexpr uint32_t FILE_NAME_SIZE = 256;
+constexpr uint32_t PATH_BUFFER_SIZE = 1024;
+
+// Plug-in hook: statement text in, optional replacement out; 1 replace, 2 write as is.
+extern "C" typedef int (*LineHookFn)(const char* text, const char** replacement);
+
+struct Context {
+  PlatformMutex* lock;                 // present while installed
+  RuleTable* defines;                  // #define and predefined symbols
+  RuleTable* translates;               // #translate, #xtranslate
+  RuleTable* commands;                 // #command, #xcommand
+  OutputFile* mainOutput;              // the run's output, released by the entry point
+  OutputFile* currentOutput;           // where every writer appends
+  char currentFileName[FILE_NAME_SIZE];// file of messages and including file of #include
+  int32_t currentLine;                 // message line where no source is at hand
+  int32_t includeDepth;                // open #include levels
+  char* includeDirs[INCLUDE_DIR_MAX];  // owned copies, registration order
+  int32_t includeDirCount;
+  int32_t optionDepth;                 // optional-clause depth shared by the pattern compilers
+  SwitchEntry switches[SWITCH_COUNT];
+  char indent[INDENT_BUFFER_SIZE];     // blanks before the current statement
+  uint32_t indentLength;
+  char lineA[LINE_BUFFER_SIZE];        // current text of the line
+  char lineB[LINE_BUFFER_SIZE];        // output of each stage
+  char lineC[LINE_BUFFER_SIZE];        // the line before the first stage
+  char lineD[LINE_BUFFER_SIZE];        // PendingDirective
+  char lineE[LINE_BUFFER_SIZE];        // statement buffer of the command stage
+  char paramScratch[LINE_BUFFER_SIZE]; // matcher: parameter text
+  char markerBuf[LINE_BUFFER_SIZE];    // matcher: marker or list element text
+  char listBuf[LINE_BUFFER_SIZE];      // matcher: a list's elements and commas
+  char cutBuf[LINE_BUFFER_SIZE];       // matcher: text cut at the earliest follower
+  char followerBuf[LINE_BUFFER_SIZE];  // matcher: upper-case copy for follower search
+  ExprScanState scan;                  // expression scanner and parser state
+  LineHookFn lineHook;                 // plug-in hook or null
+  void* hookLibrary;                   // its library; never unloaded
+};
+
+// The one accessor.
+Context& Ctx();
+
+}  // namespace qvpp

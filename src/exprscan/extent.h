@@ -1,0 +1,13 @@
+// Where an expression of the host language ends.
+#pragma once
+#include <cstdint>
+
+namespace qvpp {
+
+// Both copy into out (capacity + 1 bytes) the prefix of text that is one
+// expression / one list element, trailing blanks removed, and set *count to
+// its length. 0 only when an argument is missing.
+int FindExpressionEnd(const char* text, char* out, uint32_t capacity, uint32_t* count);
+int FindListElementEnd(const char* text, char* out, uint32_t capacity, uint32_t* count);
+
+}  // namespace qvpp

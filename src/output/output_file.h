@@ -1,0 +1,40 @@
+// The run's preprocessed text, collected in memory and written in one piece.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+namespace qvpp {
+
+struct MemBuffer;
+
+struct OutputFile {
+  char name[256];   // output file name; "UNTITLED.PPO" for in-memory outputs
+  FILE* stream;     // open only while OutputWriteFile runs
+  MemBuffer* text;  // the collected output, no terminating NUL
+};
+
+OutputFile* OutputCreate(const char* name);
+void OutputPutChar(OutputFile* output, int c);
+void OutputPutText(OutputFile* output, const char* text);
+int OutputTrimBlankLines(OutputFile* output);
+void OutputWriteFile(OutputFile* output);
+void OutputFree(OutputFile** output);
+
+// Shorthands on the context's CurrentOutput.
+void OutPutChar(int c);
+void OutPutText(const char* text);
+
+// Owner that releases an output on every path.
+class OutputHolder {
+ public:
+  explicit OutputHolder(OutputFile* o = nullptr) : o_(o) {}
+  ~OutputHolder() { OutputFree(&o_); }
+  OutputHolder(const OutputHolder&) = delete;
+  OutputHolder& operator=(const OutputHolder&) = delete;
+  OutputFile* get() const { return o_; }
+
+ private:
+  OutputFile* o_;
+};
+
+}  // namespace qvpp

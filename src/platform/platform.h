@@ -1,0 +1,40 @@
+// The platform layer: the context mutex, dynamic libraries, the message
+// service and file-system queries. posix/ and win32/ implement it.
+#pragma once
+#include <cstdint>
+
+namespace qvpp {
+
+struct PlatformMutex;
+
+// Creates an unnamed process-local mutex already owned by the calling thread; null on failure.
+PlatformMutex* MutexCreateOwned();
+// Waits without limit. 1 only for a plain acquisition; a lock whose owner
+// ended without releasing it (or any failure) is 0 and is not kept.
+int MutexAcquire(PlatformMutex* mutex);
+void MutexRelease(PlatformMutex* mutex);
+void MutexClose(PlatformMutex* mutex);
+
+// Dynamic libraries (plug-ins).
+void* LibraryLoad(const char* name);
+void* LibrarySymbol(void* library, const char* name);
+
+// Message service: the message library module if the host has loaded it
+// (looked up, never loaded here), else null.
+void* MessageModuleLookup();
+// Formats message `number` (language 1) from module with inserts %1..%9
+// into buffer. Returns the text length, or 0 with *errorCode set.
+uint32_t MessageFormat(void* module, uint32_t number, const char* const* inserts, int count, char* buffer,
+                       uint32_t size, uint32_t* errorCode);
+
+// 1 when a file of that name exists (relative to the current directory).
+int FileExists(const char* path);
+// Directory separator of candidate include paths.
+constexpr char PATH_SEPARATOR =
+#ifdef _WIN32
+    '\\';
+#else
+    '/';
+#endif
+
+}  // namespace qvpp

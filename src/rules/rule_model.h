@@ -1,0 +1,128 @@
+// The one compiled shape of every definition, and of the capture lists the
+// matcher builds: PatternList of PatternNode, with Marker records.
+#pragma once
+#include <cstdint>
+
+namespace qvpp {
+
+// Rule kinds: decide the table and the word comparison.
+enum RuleKind : uint16_t {
+  RK_XTRANSLATE = 0,  // whole word, any case
+  RK_TRANSLATE = 1,   // abbreviation to four characters, any case
+  RK_XCOMMAND = 2,    // whole word, any case
+  RK_COMMAND = 4,     // abbreviation to four characters, any case
+  RK_DEFINE = 8,      // exact; also parameter and restricted-word lists
+};
+
+// Node kinds: the high byte of PatternNode::type.
+enum : uint16_t {
+  PAT_CHAR = 0x100,    // value.ch: a character 0-255 or a special token 257-262; 0 = end of statement
+  PAT_STRING = 0x200,  // value.text
+  PAT_LIST = 0x300,    // value.text: brackets of one list marker's items in a capture list
+  PAT_IDENT = 0x400,   // value.text: a non-parameter identifier of a #define body
+  PAT_PARAM = 0x800,   // value.text: #define parameter, restricted word, parameter reference
+  PAT_MARKER = 0x1000, // value.marker
+  OPTION = 0x1100,     // value.list: one optional clause
+};
+constexpr uint16_t PAT_KIND_MASK = 0xFF00;
+
+// Special PAT_CHAR values.
+enum : uint32_t {
+  TOK_ASSIGN = 257,  // :=
+  TOK_TRUE = 258,    // .T. .Y.
+  TOK_FALSE = 259,   // .F. .N.
+  TOK_AND = 260,     // .AND.
+  TOK_OR = 261,      // .OR.
+  TOK_NOT = 262,     // .NOT.
+};
+
+// Marker types.
+enum : uint8_t {
+  MM_REGULAR = 1,
+  MM_LIST = 2,
+  MM_RESTRICTED = 3,
+  MM_WILD = 4,
+  MM_WORD = 5,
+  RM_REGULAR = 6,
+  RM_DUMB_STRINGIFY = 7,
+  RM_STRINGIFY = 8,
+  RM_SMART_STRINGIFY = 9,
+  RM_BLOCKIFY = 10,
+  RM_LOGIFY = 11,
+};
+
+constexpr int MARKER_NAME_MAX = 16;
+
+struct PatternList;
+struct PatternNode;
+
+struct Marker {
+  uint8_t type;                   // MM_* or RM_*
+  char name[MARKER_NAME_MAX + 1]; // identifier, cut to 16 characters; compared exactly
+  PatternList* follow;            // FollowList (types 1-3) or null
+  PatternList* words;             // restricted words (type 3) or null
+  int32_t released;               // set once released; shared markers go exactly once
+};
+
+union PatternValue {
+  uint32_t ch;        // PAT_CHAR
+  char* text;         // PAT_STRING, PAT_LIST, PAT_IDENT, PAT_PARAM (owned)
+  Marker* marker;     // PAT_MARKER (owned, shared by follow-list copies)
+  PatternList* list;  // OPTION (owned, shared by follow-list copies)
+};
+
+struct PatternNode {
+  uint16_t type;        // node kind | rule kind of the owning list
+  int16_t minLength;    // shortest accepted abbreviation (words)
+  PatternValue value;   // by node kind
+  void* link;           // capture list (match marker / parameter), match node (result marker),
+                        // parameter node (#define body reference); not owned except capture lists
+  PatternNode* parent;  // OPTION whose clause holds this node (match patterns only)
+  PatternNode* next;
+  PatternNode* prev;
+  // Follow-list copies share value.marker / value.list with their original.
+  bool sharesValue;
+};
+
+inline uint16_t NodeKind(const PatternNode* n) { return n->type & PAT_KIND_MASK; }
+inline uint16_t NodeRuleKind(const PatternNode* n) { return n->type & 0xFF; }
+inline PatternList* CaptureList(const PatternNode* n) { return static_cast<PatternList*>(n->link); }
+
+struct PatternList {
+  uint16_t kind;       // RuleKind given at creation; low byte of every appended node's type
+  PatternNode* first;
+  PatternNode* last;
+};
+
+struct Rule {
+  uint16_t kind;        // RuleKind
+  PatternList* match;   // MatchPattern (owned)
+  PatternList* result;  // ResultPattern (owned); may be empty, never absent once stored
+};
+
+Rule* RuleCreate(uint16_t kind);
+PatternList* ListCreate(uint16_t kind);
+Marker* MarkerCreate(uint8_t type);
+// Append a node; text kinds copy the text, PAT_MARKER/OPTION store the reference.
+PatternNode* ListAppendChar(PatternList* list, uint16_t nodeKind, uint32_t ch);
+PatternNode* ListAppendText(PatternList* list, uint16_t nodeKind, const char* text);
+PatternNode* ListAppendMarker(PatternList* list, Marker* marker);
+PatternNode* ListAppendOption(PatternList* list, PatternList* clause);
+// Copy of a node (text copied again; marker or clause shared).
+PatternNode* ListAppendCopy(PatternList* list, const PatternNode* node);
+void ListSplice(PatternList* dest, PatternList* src);
+void ListDropLast(PatternList* list);
+void ListUnlink(PatternList* list, PatternNode* node);
+void ListInsertAfter(PatternList* list, PatternNode* after, PatternNode* node);
+void SetParent(PatternList* clause, PatternNode* option);
+PatternNode* FindMatchMarker(PatternList* pattern, const char* name);
+PatternNode* FindParameter(PatternList* list, const char* text);
+void ClearCaptures(PatternList* pattern);
+void ComputeFollowLists(PatternList* pattern);
+
+void NodeRelease(PatternNode* node);
+void ListRelease(PatternList* list);
+void RuleRelease(Rule* rule);
+void MarkerRelease(Marker* marker);
+
+}  // namespace qvpp

@@ -1,0 +1,49 @@
+// Definitions of one family in definition order, indexed by their first
+// pattern element; the newest definition of a key is found first.
+#pragma once
+#include <cstdint>
+
+namespace qvpp {
+
+struct PatternNode;
+struct Rule;
+
+struct RuleEntry {
+  PatternNode* key;  // first node of the rule's match list (owned by the rule)
+  Rule* rule;        // owned
+  int32_t active;    // 1 when stored, 0 after #undef
+  RuleEntry* next;   // newer
+  RuleEntry* prev;   // older
+};
+
+struct KeySlot {
+  PatternNode* key;   // key node of the entry that created the slot
+  RuleEntry* entry;   // the entry the slot currently designates (newest equal key)
+  uint32_t smaller;   // slot index of the subtree below, 0 if none
+  uint32_t larger;    // slot index of the subtree above, 0 if none
+};
+
+struct KeyIndex {
+  KeySlot* slots;
+  uint32_t root;       // 0 = empty tree
+  uint32_t nextFree;   // next slot to hand out; slot 0 is never used
+  uint32_t lastUsable; // capacity - 1
+  uint32_t capacity;
+};
+
+struct RuleTable {
+  RuleEntry* first;  // oldest
+  RuleEntry* last;   // newest
+  KeyIndex index;
+};
+
+RuleTable* RuleTableCreate();
+int RuleTableInsert(RuleTable* table, PatternNode* key, Rule* rule);
+RuleEntry* RuleTableFind(RuleTable* table, const char* text);
+int IsDefined(RuleTable* table, const char* text);
+int Undefine(RuleTable* table, const char* text);
+Rule* FirstCandidate(RuleTable* table, const char* text, RuleEntry** cursor);
+Rule* NextCandidate(RuleTable* table, const char* text, RuleEntry** cursor);
+void RuleTableRelease(RuleTable** table);
+
+}  // namespace qvpp

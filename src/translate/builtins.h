@@ -1,0 +1,15 @@
+// Statement forms handled by the driver itself: SET PATH/DEFAULT TO, TEXT blocks.
+#pragma once
+#include <cstdint>
+
+namespace qvpp {
+
+struct SourceFile;
+
+void QuoteSetPath(char* line, SourceFile* source);
+int FindTextMarker(const char* text, const char** markerPos, char* field1, char* field2, char* field3);
+uint32_t CopyField(char* dest, const char* src, int delimiter, uint32_t capacity);
+void TranslateTextBlock(SourceFile* source, const char* markerPos, const char* field1, const char* field2,
+                        const char* field3);
+
+}  // namespace qvpp
