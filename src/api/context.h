@@ -50,6 +50,11 @@ struct Context {
   ExprScanState scan;                  // expression scanner and parser state
   LineHookFn lineHook;                 // plug-in hook or null
   void* hookLibrary;                   // its library; never unloaded
+  // Printed diagnostics: process-wide, never reset by install or uninstall.
+  int32_t errorCount;                  // errors printed so far, fatal prints included
+  int32_t warningCount;                // warnings printed so far
+  int32_t errorLimit;                  // a printed error beyond it ends the process
+  void* messageModule;                 // the message library once found; kept
 };
 
 // The one accessor.

@@ -6,8 +6,17 @@ namespace qvpp {
 
 struct SourceFile;
 
+// Names read by #define, #undef, #ifdef and #ifndef are cut to this length.
+constexpr uint32_t DIRECTIVE_NAME_MAX = 128;
+
 // Directive lookup: code 1-17 of the directive table, 0 if none.
 int LookupDirective(const char* word);
+
+// ReadToken in identifier mode that never consumes the line end: a lone line
+// feed is stepped back over and gives an empty buffer; a string left open at
+// the end of the line keeps its text and gives its line feed back. Returns
+// ReadToken's result (0 at the line end).
+int ReadLineToken(SourceFile* source, char* buffer, uint32_t size);
 
 int DefineDirective(SourceFile* source);
 int UndefDirective(SourceFile* source);

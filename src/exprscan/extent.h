@@ -10,4 +10,8 @@ namespace qvpp {
 int FindExpressionEnd(const char* text, char* out, uint32_t capacity, uint32_t* count);
 int FindListElementEnd(const char* text, char* out, uint32_t capacity, uint32_t* count);
 
+// Releases the scanner's own state (created on the first measurement); the
+// next measurement creates it again.
+void ReleaseExprScanner();
+
 }  // namespace qvpp

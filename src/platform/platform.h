@@ -2,6 +2,7 @@
 // service and file-system queries. posix/ and win32/ implement it.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 namespace qvpp {
 
@@ -27,8 +28,23 @@ void* MessageModuleLookup();
 uint32_t MessageFormat(void* module, uint32_t number, const char* const* inserts, int count, char* buffer,
                        uint32_t size, uint32_t* errorCode);
 
-// 1 when a file of that name exists (relative to the current directory).
+// 1 when a file of that name exists (relative to the current directory);
+// a directory of that name is no file.
 int FileExists(const char* path);
+// 1 when the name designates a regular file (links followed).
+int FileIsRegular(const char* path);
+
+// Replacing a file in one piece. ReplacementOpen opens, in text mode, the
+// stream that will become `target`: a regular or absent target is written
+// through a temporary beside it, whose name goes to `work` (size bytes); other
+// targets (devices, pipes) are written directly and `work` stays empty. Null
+// when nothing can be opened. ReplacementCommit closes the stream; when `ok`
+// and the close succeeded, the temporary takes the target's place, otherwise
+// it is removed. 1 when the target now holds what was written.
+FILE* ReplacementOpen(const char* target, char* work, uint32_t size);
+int ReplacementCommit(FILE* stream, const char* target, const char* work, int ok);
+// Bytes a `work` buffer needs for a target name of that length.
+constexpr uint32_t ReplacementWorkSize(uint32_t targetLength) { return targetLength + 64; }
 // Directory separator of candidate include paths.
 constexpr char PATH_SEPARATOR =
 #ifdef _WIN32

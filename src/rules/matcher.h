@@ -11,5 +11,7 @@ struct Marker;
 int MatchSequence(PatternNode* first, const char** pos, int probe);
 // One match marker at *pos (probe: test only, no captures).
 int MatchMarkerAt(Marker* marker, PatternNode* node, const char** pos, int probe);
+// One #define parameter at *pos: the list element there, always captured.
+int MatchParameter(PatternNode* node, const char** pos);
 
 }  // namespace qvpp

@@ -125,4 +125,28 @@ void ListRelease(PatternList* list);
 void RuleRelease(Rule* rule);
 void MarkerRelease(Marker* marker);
 
+// Owners that release a rule, list or marker under construction on every
+// path, the unwinding of a fatal error included. release() hands it over.
+template <class T, void (*Free)(T*)>
+class ModelHolder {
+ public:
+  explicit ModelHolder(T* p = nullptr) : p_(p) {}
+  ~ModelHolder() { Free(p_); }
+  ModelHolder(const ModelHolder&) = delete;
+  ModelHolder& operator=(const ModelHolder&) = delete;
+  T* get() const { return p_; }
+  T* operator->() const { return p_; }
+  T* release() {
+    T* p = p_;
+    p_ = nullptr;
+    return p;
+  }
+
+ private:
+  T* p_;
+};
+using RuleHolder = ModelHolder<Rule, RuleRelease>;
+using ListHolder = ModelHolder<PatternList, ListRelease>;
+using MarkerHolder = ModelHolder<Marker, MarkerRelease>;
+
 }  // namespace qvpp

@@ -14,7 +14,11 @@ struct RuleEntry {
   int32_t active;    // 1 when stored, 0 after #undef
   RuleEntry* next;   // newer
   RuleEntry* prev;   // older
+  RuleEntry* olderSameStart;  // next older entry whose key starts with the same folded character
+  uint16_t startBucket;       // that folded character; KEY_START_NONE for keys that match nothing
 };
+
+constexpr uint16_t KEY_START_NONE = 256;
 
 struct KeySlot {
   PatternNode* key;   // key node of the entry that created the slot
@@ -35,7 +39,10 @@ struct RuleTable {
   RuleEntry* first;  // oldest
   RuleEntry* last;   // newest
   KeyIndex index;
+  RuleEntry* newestByStart[256];  // newest entry per folded first character of its key
 };
+
+constexpr uint32_t KEY_INDEX_GROWTH = 512;  // initial slots and growth step
 
 RuleTable* RuleTableCreate();
 int RuleTableInsert(RuleTable* table, PatternNode* key, Rule* rule);

@@ -2,6 +2,7 @@
 // Our own table so that neither the locale nor the sign of char matters.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 
 namespace qvpp {
 

@@ -6,6 +6,13 @@ namespace qvpp {
 
 struct SourceFile;
 
+// Sizes of the three "text literal" fields (variable, appended expression,
+// option); FindTextMarker expects buffers of at least these sizes and cuts
+// longer fields to fit.
+constexpr uint32_t TEXT_FIELD1_SIZE = 256;
+constexpr uint32_t TEXT_FIELD2_SIZE = 32;
+constexpr uint32_t TEXT_FIELD3_SIZE = 16;
+
 void QuoteSetPath(char* line, SourceFile* source);
 int FindTextMarker(const char* text, const char** markerPos, char* field1, char* field2, char* field3);
 uint32_t CopyField(char* dest, const char* src, int delimiter, uint32_t capacity);

@@ -1,0 +1,197 @@
+// Matching a text against a match pattern, left to right, without
+// backtracking inside a run of literals and markers. Runs of optional clauses
+// are tried clause by clause in probe mode (no captures) and then matched
+// again in capture mode, so each clause captures once per time it matched.
+#include "rules/matcher.h"
+
+#include <cstring>
+
+#include "api/context.h"
+#include "exprscan/extent.h"
+#include "rules/keyword.h"
+#include "rules/rule_model.h"
+#include "text/char_class.h"
+#include "text/text_tests.h"
+
+namespace qvpp {
+
+namespace {
+
+bool StartsFolded(const char* text, const char* word) {
+  for (; *word; ++word, ++text)
+    if (ToUpper(UChar(*text)) != UChar(*word)) return false;
+  return true;
+}
+
+// Does the text begin with a logical constant or operator?
+bool StartsWithLogical(const char* p) {
+  static constexpr const char* kLogical[] = {".AND.", ".OR.", ".NOT.", ".T.", ".F.", ".Y.", ".N."};
+  for (const char* word : kLogical)
+    if (StartsFolded(p, word)) return true;
+  return false;
+}
+
+// Length of the special token or character the node stands for at p, 0 when
+// it is not there. A "." is compared as an ordinary character here.
+size_t MatchCharAt(uint32_t value, const char* p) {
+  switch (value) {
+    case TOK_ASSIGN: return p[0] == ':' && p[1] == '=' ? 2 : 0;
+    case TOK_TRUE: return StartsFolded(p, ".T.") || StartsFolded(p, ".Y.") ? 3 : 0;
+    case TOK_FALSE: return StartsFolded(p, ".F.") || StartsFolded(p, ".N.") ? 3 : 0;
+    case TOK_AND: return StartsFolded(p, ".AND.") ? 5 : 0;
+    case TOK_OR: return StartsFolded(p, ".OR.") ? 4 : 0;
+    case TOK_NOT: return StartsFolded(p, ".NOT.") ? 5 : 0;
+    default:
+      if (value > 255 || *p == '\0') return 0;
+      return ToUpper(UChar(*p)) == ToUpper(static_cast<int>(value)) ? 1 : 0;
+  }
+}
+
+// How far a word node that matched at p advances: the word as written in the
+// text (an abbreviation by its own length). A word that does not begin with an
+// identifier character (a quoted string written in an x-rule) was compared
+// whole, so it is consumed whole.
+size_t WordAdvance(const PatternNode* node, const char* p) {
+  const char* word = node->value.text;
+  if (word && word[0] && !IsIdentChar(UChar(word[0]))) return strlen(word);
+  return static_cast<size_t>(LeadingWordLength(p));
+}
+
+// Can the element after a run of optional clauses begin at p? Nothing is
+// consumed or captured.
+int LookAhead(PatternNode* m, const char* p) {
+  if (!p) return 0;
+  if (!m) return 1;
+  if (*p == '\0' && NodeKind(m) != OPTION) return 0;
+  while (IsSpaceOrTab(UChar(*p))) ++p;
+  switch (NodeKind(m)) {
+    case PAT_STRING:
+    case PAT_LIST: return Matches(m, p);
+    case PAT_MARKER: {
+      const char* q = p;
+      return MatchMarkerAt(m->value.marker, m, &q, 1);
+    }
+    case PAT_CHAR: return MatchCharAt(m->value.ch, p) ? 1 : 0;
+    default: return 1;
+  }
+}
+
+PatternNode* ClauseFirst(const PatternNode* option) {
+  return option->value.list ? option->value.list->first : nullptr;
+}
+
+// One run of optional clauses starting at *node: sweeps over the run until no
+// clause matches or the text is exhausted; in each sweep the first clause in
+// pattern order that matches (and consumes something) wins. *node is left on
+// the element the caller goes on with.
+int MatchOptionRun(PatternNode** node, const char** pos, int probe) {
+  if (!node || !*node || !pos || !*pos || NodeKind(*node) != OPTION) return 0;
+  PatternNode* first = *node;
+  const char* p = *pos;
+  for (;;) {
+    if (*p == '\0') {
+      PatternNode* last = first;
+      while (last->next && NodeKind(last->next) == OPTION) last = last->next;
+      *node = last->next;
+      *pos = p;
+      return LookAhead(last->next, p);
+    }
+    PatternNode* matched = nullptr;
+    const char* reached = p;
+    for (PatternNode* c = first; c && NodeKind(c) == OPTION; c = c->next) {
+      const char* q = p;
+      if (MatchSequence(ClauseFirst(c), &q, 1) && q != p) {
+        matched = c;
+        reached = q;
+        break;
+      }
+    }
+    if (!matched) {
+      *node = first->next;
+      *pos = p;
+      return LookAhead(first->next, p);
+    }
+    if (!probe) {
+      // Capture what the probe found. The capture pass consumes exactly what
+      // the probe did; going on from the probe's end keeps every sweep moving.
+      const char* q = p;
+      MatchSequence(ClauseFirst(matched), &q, 0);
+    }
+    p = reached;
+  }
+}
+
+}  // namespace
+
+int MatchParameter(PatternNode* node, const char** pos) {
+  if (!node || NodeKind(node) != PAT_PARAM || !pos || !*pos) return 0;
+  char* scratch = Ctx().paramScratch;
+  scratch[0] = '\0';
+  if (!node->link) node->link = ListCreate(NodeRuleKind(node));
+  uint32_t count = 0;
+  // A line holds at most LINE_BUFFER_SIZE - 1 characters; that much and the
+  // terminator fit the scratch buffer.
+  if (!FindListElementEnd(*pos, scratch, LINE_BUFFER_SIZE - 1, &count)) return 0;
+  ListAppendText(CaptureList(node), PAT_STRING, scratch);
+  *pos += count;
+  return 1;
+}
+
+int MatchSequence(PatternNode* first, const char** pos, int probe) {
+  if (!first || !pos || !*pos) return 0;
+  const char* p = *pos;
+  PatternNode* n = first;
+  while (n) {
+    uint16_t kind = NodeKind(n);
+    if (*p == '\0' && kind != OPTION) return 0;
+    if (IsSpaceOrTab(UChar(*p))) {
+      ++p;
+      continue;
+    }
+    switch (kind) {
+      case PAT_STRING:
+      case PAT_LIST:
+        if (!Matches(n, p)) return 0;
+        p += WordAdvance(n, p);
+        break;
+      case PAT_CHAR: {
+        // A pattern "." never takes the first dot of a logical operator or constant.
+        if (n->value.ch == '.' && StartsWithLogical(p)) return 0;
+        size_t length = MatchCharAt(n->value.ch, p);
+        if (!length) return 0;
+        p += length;
+        break;
+      }
+      case PAT_PARAM:
+        if (!MatchParameter(n, &p)) return 0;
+        break;
+      case PAT_MARKER:
+        if (!MatchMarkerAt(n->value.marker, n, &p, probe)) return 0;
+        break;
+      case OPTION: {
+        PatternNode* next = n;
+        const char* q = p;
+        if (!MatchOptionRun(&next, &q, 1)) {
+          // Give back whatever the run consumed; only this clause is passed over.
+          n = n->next;
+          continue;
+        }
+        if (!probe) {
+          next = n;
+          q = p;
+          MatchOptionRun(&next, &q, 0);
+        }
+        n = next;
+        p = q;
+        continue;
+      }
+      default:
+        break;
+    }
+    n = n->next;
+  }
+  *pos = p;
+  return 1;
+}
+
+}  // namespace qvpp

@@ -1,0 +1,242 @@
+// The translation driver: one ordinary statement line through the define,
+// translate and command stages until it stops changing, then to the output.
+#include <cstring>
+
+#include "api/context.h"
+#include "api/entry.h"
+#include "diag/message_numbers.h"
+#include "diag/report.h"
+#include "directives/condition_stack.h"
+#include "input/logical_lines.h"
+#include "input/source_file.h"
+#include "output/mem_buffer.h"
+#include "output/output_file.h"
+#include "rules/matcher.h"
+#include "rules/result_gen.h"
+#include "rules/rule_model.h"
+#include "rules/rule_table.h"
+#include "text/appends.h"
+#include "text/char_class.h"
+#include "text/rule_tokens.h"
+#include "text/text_tests.h"
+#include "translate/builtins.h"
+
+namespace qvpp {
+
+namespace {
+
+constexpr uint32_t RULE_TOKEN_SIZE = 4096;
+
+// "NOTE" in any case, not continued by a letter or digit: a comment statement.
+bool IsNoteStatement(const char* s) {
+  static constexpr char kNote[] = "NOTE";
+  for (int i = 0; i < 4; ++i)
+    if (ToUpper(UChar(s[i])) != kNote[i]) return false;
+  return !IsAlnum(UChar(s[4]));
+}
+
+void ReadNextStatement(SourceFile* source, char* line) {
+  if (!ReadStatement(source, line, LINE_BUFFER_SIZE)) line[0] = '\0';
+}
+
+// Copies text over line, cut to what a line buffer holds; text may lie inside line.
+void ReplaceLine(char* line, const char* text) {
+  size_t n = strnlen(text, LINE_BUFFER_SIZE - 1);
+  memmove(line, text, n);
+  line[n] = '\0';
+}
+
+void CopyLine(char* dest, const char* src) { memcpy(dest, src, strlen(src) + 1); }
+
+// Offers the line to the plug-in hook. Returns true when the hook wrote the
+// line itself and nothing more is to be done with it.
+bool OfferToHook(char* line) {
+  LineHookFn hook = Ctx().lineHook;
+  if (!hook) return false;
+  const char* text = nullptr;
+  const int answer = hook(line, &text);
+  if (answer == 1) {
+    // A hook that answers 1 without a text leaves the line as it was.
+    if (text) ReplaceLine(line, text);
+  } else if (answer == 2) {
+    WriteIndentation();
+    if (text) OutPutText(text);
+    return true;
+  }
+  return false;
+}
+
+uint32_t OutputLength(const OutputFile* out) { return (out && out->text) ? out->text->length : 0; }
+
+// Runs the directive of D as if it were a source line of its own.
+void ProcessPendingDirective(const SourceFile* source) {
+  char* pending = Ctx().lineD;
+  SourceHolder text(SourceFromText(pending, source->line));
+  pending[0] = '\0';
+  ConditionHolder stack(ConditionCreate());
+  OutputFile* out = Ctx().currentOutput;
+  const uint32_t before = OutputLength(out);
+  DispatchDirective(text.get(), stack.get());
+  // The directive text lies inside one source line and consumed no line end,
+  // so a lone line feed written for "its" line (by #define, the rule
+  // definitions, #stdout) would add an output line and shift every later
+  // line against the source; it is taken back.
+  if (out == Ctx().currentOutput && OutputLength(out) == before + 1 && out->text->data[before] == '\n')
+    out->text->length = before;
+  if (!ConditionIsEmpty(stack.get())) Report(MSG_CONDITIONAL_OPEN, text.get()->line, text.get()->name);
+}
+
+bool AtStatementEnd(const char* p) {
+  while (IsBlank(UChar(*p))) ++p;
+  return *p == '\0' || *p == ';';
+}
+
+// The first rule whose match pattern accepts the text at *pos, tried newest
+// first; *pos then lies after the matched text. A command must match its
+// whole statement: only blanks or a ';' may follow. Captures of rules that
+// did not match are cleared.
+Rule* FindMatchingRule(RuleTable* table, const char* key, const char** pos, bool wholeStatement) {
+  if (!table) return nullptr;
+  RuleEntry* cursor = nullptr;
+  for (Rule* rule = FirstCandidate(table, key, &cursor); rule; rule = NextCandidate(table, key, &cursor)) {
+    if (!rule->match || !rule->match->first) continue;
+    const char* p = *pos;
+    if (MatchSequence(rule->match->first, &p, 0) && (!wholeStatement || AtStatementEnd(p))) {
+      *pos = p;
+      return rule;
+    }
+    ClearCaptures(rule->match);
+  }
+  return nullptr;
+}
+
+bool IsTokenCandidate(const char* token, int wordsOnly) {
+  const int c = UChar(token[0]);
+  if (c == ' ' || c == ';' || c == '\t' || c == '\n') return false;
+  if (strchr(token, '&')) return false;
+  return !wordsOnly || IsIdentStart(c);
+}
+
+}  // namespace
+
+int ApplyTokenRules(const char* input, char* output, uint32_t capacity, RuleTable* table, int wordsOnly) {
+  uint32_t room = capacity;
+  if (room == 0) ReportFatal(MSG_BUFFER_FULL, 0, nullptr);
+  output[0] = '\0';
+  char* end = output;  // the terminator of output: appends never rescan it
+  const char* pos = input;
+  char token[RULE_TOKEN_SIZE];
+  int isWord;
+  while (const uint32_t n = NextRuleToken(pos, token, RULE_TOKEN_SIZE, &isWord)) {
+    const char* after = pos;
+    Rule* rule = IsTokenCandidate(token, wordsOnly) ? FindMatchingRule(table, token, &after, false) : nullptr;
+    if (rule && after > pos) {
+      if (GenerateResult(rule->result, output, &room)) {
+        ClearCaptures(rule->match);
+        end += strlen(end);
+        AppendText(end, after, &room);
+        break;  // one substitution per call; the rest of the line as it was
+      }
+      AppendChars(end, pos, static_cast<uint32_t>(after - pos), &room);
+      end += after - pos;
+      ClearCaptures(rule->match);
+      pos = after;
+      continue;
+    }
+    if (rule) ClearCaptures(rule->match);  // matched nothing: treat as no match
+    AppendText(end, token, &room);
+    end += n;
+    pos += n;
+  }
+  return strcmp(output, input) != 0;
+}
+
+int ApplyCommandRules(const char* input, char* output, uint32_t capacity) {
+  Context& ctx = Ctx();
+  char* statement = ctx.lineE;
+  uint32_t room = capacity;
+  if (room == 0) ReportFatal(MSG_BUFFER_FULL, 0, nullptr);
+  output[0] = '\0';
+  char* end = output;
+  const char* pos = input;
+  for (;;) {
+    const int more = NextStatement(&pos, statement, LINE_BUFFER_SIZE);
+    if (StartsWithMacroWord(statement)) {
+      // A macro word in the first word: the command is known only at run time.
+      AppendText(end, statement, &room);
+    } else if (statement[0] == '#') {
+      uint32_t pendingRoom = LINE_BUFFER_SIZE;
+      ctx.lineD[0] = '\0';
+      AppendText(ctx.lineD, statement, &pendingRoom);
+      const char* save = pos;
+      if (!(NextStatement(&pos, statement, LINE_BUFFER_SIZE) && statement[0] == ';')) pos = save;
+    } else {
+      const char* p = statement;
+      Rule* applied = FindMatchingRule(ctx.commands, statement, &p, true);
+      if (applied) {
+        const int ok = GenerateResult(applied->result, output, &room);
+        ClearCaptures(applied->match);
+        if (!ok) {
+          // The line stays as it was for this pass.
+          room = capacity;
+          output[0] = '\0';
+          AppendText(output, input, &room);
+          return 0;
+        }
+      } else {
+        AppendText(end, statement, &room);
+      }
+    }
+    end += strlen(end);
+    if (!more) break;
+  }
+  return strcmp(output, input) != 0;
+}
+
+void TranslateLine(SourceFile* source, ConditionStack* stack) {
+  Context& ctx = Ctx();
+  char* const lineA = ctx.lineA;
+  char* const lineB = ctx.lineB;
+
+  ReadNextStatement(source, lineA);
+  while (IsNoteStatement(lineA)) ReadNextStatement(source, lineA);
+
+  if (OfferToHook(lineA)) return;
+  QuoteSetPath(lineA, source);
+  CopyLine(ctx.lineC, lineA);
+  if (stack && !ConditionCurrent(stack)) return;
+  ctx.lineD[0] = '\0';
+
+  // Every change goes back to the define stage; a later stage runs only when
+  // the earlier ones leave the line alone.
+  for (int passes = 1;; ++passes) {
+    if (passes > TRANSLATION_LIMIT) {
+      Report(MSG_TOO_MANY_PASSES, source->line, ctx.lineC);
+      return;
+    }
+    if (ApplyTokenRules(lineA, lineB, LINE_BUFFER_SIZE, ctx.defines, 1) ||
+        ApplyTokenRules(lineA, lineB, LINE_BUFFER_SIZE, ctx.translates, 0) ||
+        ApplyCommandRules(lineA, lineB, LINE_BUFFER_SIZE)) {
+      CopyLine(lineA, lineB);
+      continue;
+    }
+    break;
+  }
+
+  const char* marker = nullptr;
+  char field1[TEXT_FIELD1_SIZE], field2[TEXT_FIELD2_SIZE], field3[TEXT_FIELD3_SIZE];
+  if (FindTextMarker(lineB, &marker, field1, field2, field3)) {
+    // The block's output lines carry no indentation; what was recorded for
+    // the TEXT statement must not leak into the statement after the block.
+    ClearIndentation();
+    for (const char* p = lineB; p < marker; ++p) OutPutChar(UChar(*p));
+    TranslateTextBlock(source, marker, field1, field2, field3);
+  } else {
+    WriteIndentation();
+    OutPutText(lineB);
+  }
+
+  if (ctx.lineD[0]) ProcessPendingDirective(source);
+}
+
+}  // namespace qvpp

@@ -1,0 +1,4 @@
+#else
+x
+#else
+y

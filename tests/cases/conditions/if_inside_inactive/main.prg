@@ -1,0 +1,8 @@
+#ifdef NOPE
+#if 1
+x
+#else
+y
+#endif
+#endif
+z

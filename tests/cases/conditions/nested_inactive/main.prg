@@ -1,0 +1,8 @@
+#ifdef A
+#ifdef B
+one
+#else
+two
+#endif
+#endif
+three

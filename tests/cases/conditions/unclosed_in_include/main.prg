@@ -1,0 +1,4 @@
+#ifdef NOPE
+#else
+#include "open.ch"
+#endif

@@ -1,0 +1,3 @@
+x
+#error stop here
+y

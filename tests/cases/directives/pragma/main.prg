@@ -1,0 +1,4 @@
+#pragma warning off
+#pragma
+#  pragma   spaced  out
+x

@@ -1,0 +1,3 @@
+#procreq "util"
+#procreq "lib\x.y"
+x

@@ -1,0 +1,3 @@
+#INCLUDE "a.ch"
+#Incl "a.ch"
+#  include "a.ch"

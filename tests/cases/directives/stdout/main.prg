@@ -1,0 +1,4 @@
+#stdout Building
+#stdout
+#stdout  two  blanks
+x

@@ -1,0 +1,3 @@
+a
+#defines X 1
+b

@@ -1,0 +1,5 @@
+a
+
+
+#include "b.ch"
+c

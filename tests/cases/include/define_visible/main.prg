@@ -1,0 +1,4 @@
+#ifndef D
+#include "defs.ch"
+#endif
+x := D

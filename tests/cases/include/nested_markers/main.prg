@@ -1,0 +1,3 @@
+a
+#include "one.ch"
+z

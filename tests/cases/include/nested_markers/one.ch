@@ -1,0 +1,3 @@
+b
+#include "two.ch"
+d

@@ -1,0 +1,2 @@
+#command HELLO <x> => Greet( <x> )
+HELLO 0

@@ -1,0 +1,3 @@
+#command N [A <a>] => DoN([<a>[, <a>]])
+N
+N A 1

@@ -1,0 +1,2 @@
+x := " is fine in a string"
+y := 

@@ -1,0 +1,5 @@
+#command SHOW <x> => ShowOne(<x>)
+#command SHOW => ShowNone()
+SHOW
+SHOW 5
+  SHOW 1; SHOW

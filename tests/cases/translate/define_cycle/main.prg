@@ -1,0 +1,4 @@
+#define A B
+#define B A
+x := 1
+A

@@ -1,0 +1,4 @@
+#command OPENIF => #ifdef FOO
+x := 1
+OPENIF
+#endif

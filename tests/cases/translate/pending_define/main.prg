@@ -1,0 +1,3 @@
+#command SETY => #define Y 2; x := Y
+SETY
+x := Y

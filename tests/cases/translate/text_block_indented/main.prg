@@ -1,0 +1,5 @@
+#command TEXT => text QOut, QQOut
+  TEXT
+x
+ENDTEXT
+  y := 1

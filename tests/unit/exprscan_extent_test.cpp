@@ -1,0 +1,170 @@
+// Where an expression and a list element end, as the matcher asks for them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "api/context.h"
+#include "exprscan/expr_scanner.h"
+#include "exprscan/extent.h"
+
+namespace qvpp {
+namespace {
+
+using Finder = int (*)(const char*, char*, uint32_t, uint32_t*);
+
+// The extent as a string; checks the contract on the way: a terminated
+// prefix of the text whose length is the count.
+std::string Extent(Finder find, const std::string& text, uint32_t capacity = 20480) {
+  std::string out(capacity + 1, '\x7f');
+  uint32_t count = 12345;
+  EXPECT_EQ(find(text.c_str(), out.data(), capacity, &count), 1);
+  EXPECT_LE(count, capacity);
+  EXPECT_EQ(out[count], '\0');
+  EXPECT_EQ(out.compare(0, count, text, 0, count), 0) << "not a prefix of " << text;
+  return out.substr(0, count);
+}
+
+struct ExtentCase {
+  const char* text;
+  const char* expression;  // FindExpressionEnd
+  const char* element;     // FindListElementEnd
+};
+
+TEST(Extent, ExpressionAndListElement) {
+  const ExtentCase cases[] = {
+      {"a + b c", "a + b", "a + b"},
+      {"x := 5 TO 10", "x := 5", "x := 5"},
+      {"f(a", "f(a", "f"},
+      {"a, b", "a", "a"},
+      {"1 (2) , 3", "1", "1 (2)"},
+      {"a <b>, c", "a", "a <b>"},
+      {"a {|x| x}", "a", "a {|x| x}"},
+      {"x := f(a, b c)", "x := f(a, b", "x := f"},
+      {" x, y", " x", " x"},
+      {"  ", " ", ""},
+      {"", "", ""},
+      {"\"abc", "", ""},
+      // the argument that closes a call
+      {"a+1) + b", "a+1", "a+1"},
+      {"n ) , x", "n", "n"},
+      // a group after the expression runs to its first closer or a ";"
+      {"f(a) (b (c)) d", "f(a)", "f(a) (b (c)"},
+      {"x [1", "x [1", "x"},
+      {"x {1; 2}", "x", "x {1"},
+      // operands of a comparison cannot start with .NOT.
+      {"x = .NOT. y", "x =", "x"},
+      {".NOT. a .AND. b, c", ".NOT. a .AND. b", ".NOT. a .AND. b"},
+      {"a.and.b.or.c d", "a.and.b.or.c", "a.and.b.or.c"},
+      {"x := [a;b] y", "x := [a;b]", "x := [a;b]"},
+      {"x[1] y", "x[1]", "x[1]"},
+      {"a ; b", "a", "a"},
+      {"1 2", "1", "1"},
+      {"+ -", "+ -", ""},
+      {"'s' :", "'s' :", "'s'"},
+  };
+  for (const ExtentCase& c : cases) {
+    EXPECT_EQ(Extent(FindExpressionEnd, c.text), c.expression) << "text: " << c.text;
+    EXPECT_EQ(Extent(FindListElementEnd, c.text), c.element) << "text: " << c.text;
+  }
+}
+
+TEST(Extent, AcceptedWhole) {
+  const char* whole[] = {
+      "alias->(dbSeek(x))", "f(a)[1]:x", "{|| 1}", "@x", "&(cExpr)", "a:b:c()", "C:\\DATA\\X.DBF",
+      "{|a, b| a + b}", "{1, , 3}", "{}", "f(, x)", "::x", "x := y += 2", "-a ** -b ^ 2",
+      "++a->b", "(a, b)[2]++", "&(x)->&(y)", "a->(b)", "1->x", "o:m(1):n", ".T. .OR. !x",
+      "x[1][2](3)", "a $ b .AND. c <> d", "&cVar.ext", "<x> + 1",
+  };
+  for (const char* text : whole) {
+    EXPECT_EQ(Extent(FindExpressionEnd, text), text);
+    EXPECT_EQ(Extent(FindListElementEnd, text), text);
+  }
+}
+
+TEST(Extent, CapacityAndMissingArguments) {
+  EXPECT_EQ(Extent(FindExpressionEnd, "a + b c", 3), "a +");
+  EXPECT_EQ(Extent(FindListElementEnd, "abc, d", 0), "");
+
+  char out[4] = "xyz";
+  uint32_t count = 7;
+  for (Finder find : {FindExpressionEnd, FindListElementEnd}) {
+    EXPECT_EQ(find(nullptr, out, 3, &count), 0);
+    EXPECT_EQ(find("a", nullptr, 3, &count), 0);
+    EXPECT_EQ(find("a", out, 3, nullptr), 0);
+  }
+  EXPECT_STREQ(out, "xyz");
+  EXPECT_EQ(count, 7u);
+}
+
+// The scan buffer holds the text, ";" and a NUL. A longer text is not
+// measured: its extent is empty, so a marker cannot capture a cut expression.
+TEST(Extent, TextThatDoesNotFitTheScanBuffer) {
+  std::string fits = "x" + std::string(SCAN_TEXT_MAX - 1, '1');
+  std::string longer = fits + "1";
+  for (Finder find : {FindExpressionEnd, FindListElementEnd}) {
+    EXPECT_EQ(Extent(find, fits), fits);
+    EXPECT_EQ(Extent(find, fits + " y").size(), 0u);
+    EXPECT_EQ(Extent(find, longer), "");
+    EXPECT_EQ(Extent(find, std::string(20479, 'a')), "");
+  }
+}
+
+// The parser holds at most 200 states: the start state, one per open
+// parenthesis, the list inside and the ")" closing it.
+TEST(Extent, NestingBeyondTheParserStack) {
+  auto nested = [](int depth) { return std::string(depth, '(') + "1" + std::string(depth, ')'); };
+  for (Finder find : {FindExpressionEnd, FindListElementEnd}) EXPECT_EQ(Extent(find, nested(197)), nested(197));
+  // The push of the innermost ")" fails; no prefix closes all the groups.
+  EXPECT_EQ(Extent(FindExpressionEnd, nested(198)), std::string(198, '(') + "1");
+  EXPECT_EQ(Extent(FindListElementEnd, nested(198)), "");
+}
+
+// ShrinkToExpression skips the prefixes that still hold every character the
+// failed parse looked at; it must end exactly where trying every prefix from
+// the longest down ends.
+int PlainShrink() {
+  ExprScanState& s = Ctx().scan;
+  for (uint32_t cut = s.limit - 1; cut > 0;) {
+    --cut;
+    s.buffer[cut] = ';';
+    s.buffer[cut + 1] = '\0';
+    BeginScan(cut + 1);
+    if (ExprParse() == 0) return 1;
+  }
+  return 0;
+}
+
+void LoadAndParse(const std::string& text) {
+  ExprScanState& s = Ctx().scan;
+  std::memcpy(s.buffer, text.c_str(), text.size());
+  std::memcpy(s.buffer + text.size(), ";", 2);
+  BeginScan(static_cast<uint32_t>(text.size() + 1));
+  ExprParse();
+}
+
+TEST(Extent, ShrinkingSkipsOnlyPrefixesThatCannotParse) {
+  const char* seeds[] = {
+      "a.and.b.or.c) x",  "x := [a;b] + f(1, 'q;r' c", "C:\\*.DBF ?a?b <x,y> .t. 1.5e+3 &m.x",
+      "{|a| a+1}[1]:b(2) ++ y", "n + 1.5E+3) , x <= .NOT. y", "a; b c",
+      "f(g(1), {2, [3]}) \"s;t\" z", "1.and.2 ..or. 0x1F-> y",
+  };
+  for (const char* seed : seeds) {
+    std::string all = seed;
+    for (size_t from = 0; from < all.size(); ++from) {
+      for (size_t to = from; to <= all.size(); ++to) {
+        std::string text = all.substr(from, to - from);
+        LoadAndParse(text);
+        int fast = ShrinkToExpression();
+        uint32_t fastEnd = Ctx().scan.tokenStart;
+        LoadAndParse(text);
+        int plain = PlainShrink();
+        ASSERT_EQ(fast, plain) << "text: " << text;
+        ASSERT_EQ(fastEnd, Ctx().scan.tokenStart) << "text: " << text;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qvpp

@@ -1,0 +1,160 @@
+// The expression scanner token by token: kinds, where each token starts and
+// ends, the dotted-word split and the two meanings of "[".
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "exprscan/expr_scanner.h"
+
+namespace qvpp {
+namespace {
+
+const char* KindName(int code) {
+  switch (code) {
+    case TOK_NUMBER: return "NUMBER";
+    case TOK_STRING: return "STRING";
+    case TOK_LOGICAL: return "LOGICAL";
+    case TOK_NIL: return "NIL";
+    case TOK_REAL: return "REAL";
+    case TOK_IDENT: return "IDENT";
+    case TOK_MACRO: return "MACRO";
+    case TOK_PATHWORD: return "PATHWORD";
+    case TOK_PARAMLIST: return "PARAMLIST";
+    case TOK_ASSIGN: return "ASSIGN";
+    case TOK_PLUS_ASSIGN: return "PLUS_ASSIGN";
+    case TOK_MINUS_ASSIGN: return "MINUS_ASSIGN";
+    case TOK_MULT_ASSIGN: return "MULT_ASSIGN";
+    case TOK_DIV_ASSIGN: return "DIV_ASSIGN";
+    case TOK_MOD_ASSIGN: return "MOD_ASSIGN";
+    case TOK_POWER_ASSIGN: return "POWER_ASSIGN";
+    case TOK_OR: return "OR";
+    case TOK_AND: return "AND";
+    case TOK_EQUAL: return "EQUAL";
+    case TOK_EXACT_EQUAL: return "EXACT_EQUAL";
+    case TOK_NOT_EQUAL: return "NOT_EQUAL";
+    case TOK_LESS_EQUAL: return "LESS_EQUAL";
+    case TOK_GREATER_EQUAL: return "GREATER_EQUAL";
+    case TOK_NOT: return "NOT";
+    case TOK_POWER: return "POWER";
+    case TOK_INCREMENT: return "INCREMENT";
+    case TOK_DECREMENT: return "DECREMENT";
+    case TOK_ALIAS: return "ALIAS";
+    default: return nullptr;
+  }
+}
+
+// "KIND<text>" per token, a single character as 'c' (or its code), blank
+// separated; the text is the slice between the token's start and end.
+std::string Scanned(const char* text) {
+  ExprToken tokens[64];
+  uint32_t n = ScanExprText(text, tokens, 64);
+  std::string all;
+  for (uint32_t i = 0; i < n; ++i) {
+    if (i) all += ' ';
+    std::string slice(text + tokens[i].start, tokens[i].end - tokens[i].start);
+    if (const char* name = KindName(tokens[i].code)) {
+      all += std::string(name) + "<" + slice + ">";
+    } else if (tokens[i].code >= 32 && tokens[i].code < 127) {
+      all += std::string("'") + static_cast<char>(tokens[i].code) + "'";
+      if (slice.size() != 1 || slice[0] != static_cast<char>(tokens[i].code)) all += "?" + slice;
+    } else {
+      all += "#" + std::to_string(tokens[i].code);
+    }
+  }
+  return all;
+}
+
+struct ScanCase {
+  const char* text;
+  const char* tokens;
+};
+
+TEST(ExprScanner, LongestMatchAndEarlierRule) {
+  const ScanCase cases[] = {
+      // numbers against dotted words
+      {"1.5", "PATHWORD<1.5>"},
+      {"1.", "PATHWORD<1.>"},
+      {".5", "REAL<.5>"},
+      {"1e5", "REAL<1e5>"},
+      {"1.5E+3", "REAL<1.5E+3>"},
+      {"1.5e3", "PATHWORD<1.5e3>"},
+      {".5e-2", "REAL<.5e-2>"},
+      {"0x1F 0x", "NUMBER<0x1F> NUMBER<0> IDENT<x>"},
+      {"12ab", "NUMBER<12> IDENT<ab>"},
+      // names, paths and wildcards
+      {"x.y", "PATHWORD<x.y>"},
+      {"x->y", "IDENT<x> ALIAS<->> IDENT<y>"},
+      {"a$", "IDENT<a> '$'"},
+      {"a$b.c", "PATHWORD<a$b.c>"},
+      {"*.DBF", "'*' '.' IDENT<DBF>"},
+      {"\\*.DBF", "PATHWORD<\\*.DBF>"},
+      {"C:\\*.DBF", "PATHWORD<C:\\*.DBF>"},
+      {"C:\\DATA\\X.DBF", "PATHWORD<C:\\DATA\\X.DBF>"},
+      {"*.*\\x", "PATHWORD<*.*\\x>"},
+      {"a?b", "PATHWORD<a?b>"},
+      {"a?b?c", "PATHWORD<a?b> PATHWORD<?c>"},
+      {"?? ?a? a?", "PATHWORD<?" "?> PATHWORD<?a?> PATHWORD<a?>"},
+      {"NIL nil1 Nil", "NIL<NIL> IDENT<nil1> NIL<Nil>"},
+      {".paramlist Context.ParamList context.paramlistx",
+       "PARAMLIST<.paramlist> PARAMLIST<Context.ParamList> PATHWORD<context.paramlistx>"},
+      {"<x,...> <x>y <>", "IDENT<<x,...>> IDENT<<x>> IDENT<y> NOT_EQUAL<<>>"},
+      {"&cVar.ext &(x)", "MACRO<&cVar.ext> '&' '(' IDENT<x> ')'"},
+      {"cPre&cVar..x&y", "MACRO<cPre&cVar..x&y>"},
+      // logical words
+      {".t. .N. .tx", "LOGICAL<.t.> LOGICAL<.N.> '.' IDENT<tx>"},
+      {"!x", "NOT<!> IDENT<x>"},
+      {"a # b", "IDENT<a> NOT_EQUAL<#> IDENT<b>"},
+      {"a .AND. b", "IDENT<a> AND<.AND.> IDENT<b>"},
+      {"a.and.b", "IDENT<a> AND<.and.> IDENT<b>"},
+      {"a.and.b.or.c", "IDENT<a.and.b> OR<.or.> IDENT<c>"},
+      {"x.Not.y.z", "IDENT<x> NOT<.Not.> PATHWORD<y.z>"},
+      {"a.andb", "PATHWORD<a.andb>"},
+      // operators
+      {"a**=b^=c**d^e", "IDENT<a> POWER_ASSIGN<**=> IDENT<b> POWER_ASSIGN<^=> IDENT<c> POWER<**> IDENT<d> POWER<^> IDENT<e>"},
+      {"i++ --j += 1 -= 2", "IDENT<i> INCREMENT<++> DECREMENT<--> IDENT<j> PLUS_ASSIGN<+=> NUMBER<1> MINUS_ASSIGN<-=> NUMBER<2>"},
+      {"a==b!=c<=d>=e", "IDENT<a> EXACT_EQUAL<==> IDENT<b> NOT_EQUAL<!=> IDENT<c> LESS_EQUAL<<=> IDENT<d> GREATER_EQUAL<>=> IDENT<e>"},
+      {"*= /= %= =", "MULT_ASSIGN<*=> DIV_ASSIGN</=> MOD_ASSIGN<%=> EQUAL<=>"},
+      // strings
+      {"'it''s'", "STRING<'it'> STRING<'s'>"},
+      {"\"a;b\" c", "STRING<\"a;b\"> IDENT<c>"},
+      {"\"abc", "'\"' IDENT<abc>"},
+      {"'a\nb'", "STRING<'a\nb'>"},
+      // other characters, blanks, the end
+      {"a\nb", "IDENT<a> #10 IDENT<b>"},
+      {"a\xE9" "b\r", "IDENT<a> #233 IDENT<b> #13"},
+      {"a ;b", "IDENT<a>"},
+  };
+  for (const ScanCase& c : cases) EXPECT_EQ(Scanned(c.text), c.tokens) << "text: " << c.text;
+}
+
+// After an operand "[" is a subscript; where an operand is expected it opens
+// a bracket string, and without a closing "]" the characters come one by one
+// (";" among them, which then does not end the input).
+TEST(ExprScanner, BracketIsSubscriptOrString) {
+  const ScanCase cases[] = {
+      {"x := [a;b]", "IDENT<x> ASSIGN<:=> STRING<[a;b]>"},
+      {"x[1]", "IDENT<x> '[' NUMBER<1> ']'"},
+      {"{ [a] }", "'{' STRING<[a]> '}'"},
+      {"f()[1] a[b][c]", "IDENT<f> '(' ')' '[' NUMBER<1> ']' IDENT<a> '[' IDENT<b> ']' '[' IDENT<c> ']'"},
+      {"i++[1]", "IDENT<i> INCREMENT<++> STRING<[1]>"},
+      {"[a [b]", "STRING<[a [b]>"},
+      {"+[a;b", "'+' '[' 'a' ';' 'b'"},
+      {"[x] [y]", "STRING<[x]> '[' IDENT<y> ']'"},
+  };
+  for (const ScanCase& c : cases) EXPECT_EQ(Scanned(c.text), c.tokens) << "text: " << c.text;
+}
+
+TEST(ExprScanner, BlanksMoveThePositionsAndResetRestartsCleanly) {
+  ExprToken tokens[8];
+  ASSERT_EQ(ScanExprText("  a\t+ 12", tokens, 8), 3u);
+  EXPECT_EQ(tokens[0].start, 2u);
+  EXPECT_EQ(tokens[1].start, 4u);
+  EXPECT_EQ(tokens[2].start, 6u);
+  EXPECT_EQ(tokens[2].end, 8u);
+  // A scan left inside a bracket string does not leak into the next one.
+  EXPECT_EQ(Scanned("-[a"), "'-' '[' 'a'");
+  EXPECT_EQ(Scanned("a[1]"), "IDENT<a> '[' NUMBER<1> ']'");
+}
+
+}  // namespace
+}  // namespace qvpp

@@ -1,0 +1,221 @@
+// Match markers: restricted word lists, the follower search and how much text
+// each marker kind takes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "api/context.h"
+#include "diag/message_numbers.h"
+#include "diag/report.h"
+#include "qvpp18.h"
+#include "rules/match_markers.h"
+#include "rules/matcher.h"
+#include "rules_match_builder.h"
+
+namespace qvpp {
+namespace {
+
+using testing_support::Pattern;
+using testing_support::Render;
+
+class MatchMarkers : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(PreProcessorInstall(nullptr), 0); }
+  void TearDown() override { PreProcessorUninstall(); }
+};
+
+// The restricted marker's word list of a one-marker pattern.
+PatternList* WordsOf(Pattern& p) { return p.first()->value.marker->words; }
+
+TEST_F(MatchMarkers, RestrictedWordsBothVariants) {
+  struct Case {
+    std::initializer_list<const char*> alternatives;
+    const char* text;
+    int abbreviate;
+    int ok;
+    const char* taken;  // the words as the rule writes them
+    uint32_t count;     // text consumed, trailing blanks excluded
+  };
+  const Case cases[] = {
+      {{"ON", "OFF"}, "off", 1, 1, "OFF", 3},
+      {{"ON", "OFF"}, "On x", 1, 1, "ON", 2},
+      {{"ALTERNATE"}, "alte", 1, 1, "ALTERNATE", 4},
+      {{"ALTERNATE"}, "alt", 1, 0, "", 0},       // short words compare whole
+      {{"ALTERNATE"}, "alternates", 1, 0, "", 0},
+      {{"ON"}, "ONX", 1, 1, "ON", 2},            // leaves "X"
+      {{"ON"}, "ONLY", 1, 0, "", 0},
+      {{"ALTERNATE"}, "alte", 0, 0, "", 0},
+      {{"ALTERNATE"}, "ALTERNATE", 0, 1, "ALTERNATE", 9},
+      {{"ON"}, "ONX", 0, 0, "", 0},
+      {{"NO WAIT", "WAIT"}, "no  wait  rest", 1, 1, "NO  WAIT", 8},
+      {{"NO WAIT", "WAIT"}, "wait", 1, 1, "WAIT", 4},
+      {{"NO WAIT"}, "no", 1, 0, "", 0},
+      // After a word of an alternative fails, the rest of it compares from
+      // the start of the text again.
+      {{"A B C"}, "c", 1, 1, "C", 1},
+      {{"ON", "&"}, "&cVar", 1, 1, "&", 1},
+  };
+  for (const Case& c : cases) {
+    Pattern p(RK_COMMAND);
+    p.Mark(MM_RESTRICTED, "x", c.alternatives);
+    char dest[64] = "";
+    uint32_t count = 99;
+    int ok = MatchRestrictedWords(WordsOf(p), c.text, dest, sizeof dest, &count, c.abbreviate);
+    EXPECT_EQ(ok, c.ok) << c.text;
+    if (ok) {
+      EXPECT_STREQ(dest, c.taken) << c.text;
+      EXPECT_EQ(count, c.count) << c.text;
+    }
+  }
+}
+
+TEST_F(MatchMarkers, RestrictedWordsOverflowTheirBuffer) {
+  Pattern p(RK_COMMAND);
+  p.Mark(MM_RESTRICTED, "x", {"ON X"});
+  std::string text = "ON" + std::string(600, ' ') + "X";
+  char dest[64] = "";
+  uint32_t count = 0;
+  try {
+    MatchRestrictedWords(WordsOf(p), text.c_str(), dest, sizeof dest, &count, 1);
+    FAIL() << "no overflow";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.number, MSG_BUFFER_FULL);
+  }
+}
+
+TEST_F(MatchMarkers, QuotesHideOnlyTheFirstOccurrence) {
+  struct Case {
+    const char* text;
+    const char* word;
+    int at;  // offset found, -1 for none
+  };
+  const Case cases[] = {
+      {"a TO b", "to", 2},
+      {"'x TO y' TO z", "TO", -1},  // the first TO is quoted; later ones are not looked at
+      {"\"it's\" TO z", "TO", 7},   // a single quote inside a double-quoted string
+      {"[x TO y] TO z", "TO", 3},   // brackets do not quote here
+      {"'open TO", "TO", -1},       // never closed
+      {"a.and.b", ".AND.", 1},
+  };
+  for (const Case& c : cases) {
+    const char* found = FindWordOutsideQuotes(c.text, c.word);
+    EXPECT_EQ(found ? static_cast<int>(found - c.text) : -1, c.at) << c.text;
+  }
+  const char* text = "a'b'c";
+  EXPECT_EQ(InsideQuotes(text, text + 1), 0);  // the quotes themselves are outside
+  EXPECT_EQ(InsideQuotes(text, text + 2), 1);
+  EXPECT_EQ(InsideQuotes(text, text + 3), 0);
+  EXPECT_EQ(InsideQuotes("", ""), 0);
+}
+
+TEST_F(MatchMarkers, FollowersByKind) {
+  struct Case {
+    const char* name;
+    Pattern follower;  // its first node is the follower
+    const char* text;
+    int at;  // -1 for not found
+  };
+  Case cases[] = {
+      {"comma never searched", Pattern(RK_COMMAND).Char(','), "a, b", -1},
+      {"paren never searched", Pattern(RK_COMMAND).Char(')'), "a) b", -1},
+      {"char cuts inside a string", Pattern(RK_COMMAND).Char(':'), "'p:q' : r", 2},
+      {"end of statement", Pattern(RK_COMMAND).Char(0), "abc", 3},
+      {"assignment", Pattern(RK_COMMAND).Char(TOK_ASSIGN), "a := 1", 2},
+      {".Y. when .T. is absent", Pattern(RK_COMMAND).Char(TOK_TRUE), "x .y.", 2},
+      {"word as a whole expression", Pattern(RK_COMMAND).Word("TO"), "x := 5 to 10", 7},
+      {"word not inside a string", Pattern(RK_COMMAND).Word("TO"), "'x TO y' TO z", 9},
+      {"word not as a prefix", Pattern(RK_COMMAND).Word("TO"), "total", -1},
+      {"word not past a comma", Pattern(RK_COMMAND).Word("TO"), "a, b TO c", -1},
+      {"word nowhere", Pattern(RK_COMMAND).Word("TO"), "a b", -1},
+      {"restricted word", Pattern(RK_COMMAND).Mark(MM_RESTRICTED, "m", {"ON", "OFF"}), "x off", 2},
+      {"restricted word inside another word",
+       Pattern(RK_COMMAND).Mark(MM_RESTRICTED, "m", {"ON", "OFF"}), "MONITOR ON", -1},
+      {"regular marker never searched", Pattern(RK_COMMAND).Mark(MM_REGULAR, "m"), "a b", -1},
+  };
+  for (Case& c : cases) {
+    const char* where = nullptr;
+    int found = FindFollower(c.text, c.follower.first(), &where);
+    EXPECT_EQ(found ? static_cast<int>(where - c.text) : -1, c.at) << c.name;
+  }
+}
+
+TEST_F(MatchMarkers, MeasureCutsAtTheNearestFollower) {
+  Pattern follow(RK_COMMAND);
+  follow.Word("TO").Char('=').Char(0);
+  char dest[LINE_BUFFER_SIZE];
+  uint32_t count = 0;
+
+  ASSERT_EQ(MeasureMarkerText(follow.list(), "a + b = c TO d", dest, sizeof dest, &count, MEASURE_ELEMENT), 1);
+  EXPECT_STREQ(dest, "a + b");
+  EXPECT_EQ(count, 5u);
+  // A follower right at the start: the marker would be empty.
+  EXPECT_EQ(MeasureMarkerText(follow.list(), "TO d", dest, sizeof dest, &count, MEASURE_ELEMENT), 0);
+  // The two variants differ where an element ends after an expression.
+  ASSERT_EQ(MeasureMarkerText(follow.list(), "1 (2) , 3", dest, sizeof dest, &count, MEASURE_ELEMENT), 1);
+  EXPECT_STREQ(dest, "1 (2)");
+  ASSERT_EQ(MeasureMarkerText(follow.list(), "1 (2) , 3", dest, sizeof dest, &count, MEASURE_EXPRESSION), 1);
+  EXPECT_STREQ(dest, "1");
+  // A text as long as the capacity is refused.
+  std::string longText(LINE_BUFFER_SIZE - 1, 'a');
+  EXPECT_EQ(MeasureMarkerText(follow.list(), longText.c_str(), dest, LINE_BUFFER_SIZE - 1, &count,
+                              MEASURE_ELEMENT),
+            0);
+}
+
+// Each marker kind at the start of a text: what it takes and captures.
+TEST_F(MatchMarkers, WhatEachKindTakes) {
+  struct Case {
+    const char* name;
+    Pattern pattern;  // "FOO" then the marker, so that follow lists are real
+    const char* text;
+    int ok;
+    const char* rest;      // text left after the marker
+    const char* captured;  // Render of the capture list
+  };
+  Case cases[] = {
+      {"regular up to TO", Pattern(RK_COMMAND).Mark(MM_REGULAR, "x").Word("TO"), "a + 1 TO b", 1,
+       " TO b", "a + 1"},
+      {"regular empty", Pattern(RK_COMMAND).Mark(MM_REGULAR, "x").Word("TO"), "TO b", 0, "", "-"},
+      {"regular whole string", Pattern(RK_COMMAND).Mark(MM_REGULAR, "x").Word("TO"),
+       "'x TO y' TO z", 1, " TO z", "'x TO y'"},
+      {"list elements", Pattern(RK_COMMAND).Mark(MM_LIST, "x").Word("TO"), "a, b ,c TO d", 1,
+       "TO d", "<a|,|b|,|c|>a,b,c"},
+      {"list without elements", Pattern(RK_COMMAND).Mark(MM_LIST, "x").Word("TO"), "TO d", 1,
+       "TO d", "<>"},
+      {"list with an empty element", Pattern(RK_COMMAND).Mark(MM_LIST, "x"), "a, , b", 1, "",
+       "<a|,||,|b|>a,,b"},
+      {"list ending in a comma", Pattern(RK_COMMAND).Mark(MM_LIST, "x"), "a,", 1, "",
+       "<a|,|>a,"},
+      {"restricted", Pattern(RK_COMMAND).Mark(MM_RESTRICTED, "x", {"ON", "OFF"}), "off x", 1,
+       " x", "OFF"},
+      {"restricted digit compares whole", Pattern(RK_COMMAND).Mark(MM_RESTRICTED, "x", {"1"}),
+       "10", 0, "", "-"},
+      {"restricted macro", Pattern(RK_COMMAND).Mark(MM_RESTRICTED, "x", {"ON", "&"}).Word("TO"),
+       "&cMode + 1 TO y", 1, " TO y", "&cMode + 1"},
+      {"wild", Pattern(RK_COMMAND).Mark(MM_WILD, "x"), "a b  ", 1, "", "a b"},
+      {"word", Pattern(RK_COMMAND).Mark(MM_WORD, "x"), "my.file next", 1, " next", "my.file"},
+      {"word at a blank", Pattern(RK_COMMAND).Mark(MM_WORD, "x"), " next", 1, " next", ""},
+  };
+  for (Case& c : cases) {
+    c.pattern.Done();
+    PatternNode* node = c.pattern.first();
+    const char* pos = c.text;
+    int ok = MatchMarkerAt(node->value.marker, node, &pos, 0);
+    EXPECT_EQ(ok, c.ok) << c.name;
+    if (ok) {
+      EXPECT_STREQ(pos, c.rest) << c.name;
+      EXPECT_EQ(Render(CaptureList(node)), c.captured) << c.name;
+    } else {
+      EXPECT_EQ(pos, c.text) << c.name;
+    }
+    // A probe takes the same text and captures nothing.
+    ClearCaptures(c.pattern.list());
+    const char* probe = c.text;
+    EXPECT_EQ(MatchMarkerAt(node->value.marker, node, &probe, 1), c.ok) << c.name;
+    EXPECT_EQ(probe, pos) << c.name;
+    EXPECT_EQ(node->link, nullptr) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace qvpp

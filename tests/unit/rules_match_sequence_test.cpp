@@ -1,0 +1,135 @@
+// The matcher over whole patterns: literals, special tokens, parameters and
+// runs of optional clauses, with what each marker captured.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "qvpp18.h"
+#include "rules/matcher.h"
+#include "rules_match_builder.h"
+
+namespace qvpp {
+namespace {
+
+using testing_support::Pattern;
+using testing_support::RenderAll;
+
+class MatchSequenceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(PreProcessorInstall(nullptr), 0); }
+  void TearDown() override { PreProcessorUninstall(); }
+};
+
+Pattern Cmd() { return Pattern(RK_COMMAND); }
+
+struct Case {
+  const char* name;
+  Pattern pattern;
+  const char* text;
+  int ok;
+  const char* rest;      // text after the match (on failure the position must not move)
+  const char* captured;  // RenderAll of the pattern after the match
+};
+
+void CheckMatches(Case* cases, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    Case& c = cases[i];
+    c.pattern.Done();
+    const char* pos = c.text;
+    int ok = MatchSequence(c.pattern.first(), &pos, 0);
+    EXPECT_EQ(ok, c.ok) << c.name;
+    if (!ok) {
+      EXPECT_EQ(pos, c.text) << c.name;
+      continue;
+    }
+    EXPECT_STREQ(pos, c.rest) << c.name;
+    EXPECT_EQ(RenderAll(c.pattern.list()), c.captured) << c.name;
+  }
+}
+
+TEST_F(MatchSequenceTest, LiteralsAndSpecialTokens) {
+  Case cases[] = {
+      {"abbreviation advances by its own length", Cmd().Word("DISPLAY").Mark(MM_WILD, "x"), "disp all", 1, "",
+       "x=all"},
+      {"too short an abbreviation", Cmd().Word("DISPLAY"), "dis", 0, "", ""},
+      {"a pattern dot is no logical's dot", Cmd().Char('.'), ".and. x", 0, "", ""},
+      {"a pattern dot before a number", Cmd().Char('.'), ".5", 1, "5", ""},
+      {".T. takes .Y.", Cmd().Word("X").Char(TOK_TRUE), "x .y.z", 1, "z", ""},
+      {":= is exact", Cmd().Word("X").Char(TOK_ASSIGN), "x : = 1", 0, "", ""},
+      {"characters ignore case", Cmd().Char('a'), "A", 1, "", ""},
+      {"tab is skipped", Cmd().Word("FOO").Mark(MM_REGULAR, "x"), "FOO\ta", 1, "", "x=a"},
+      {"carriage return is not", Cmd().Word("FOO").Mark(MM_WILD, "x"), "FOO\ra", 1, "", "x=\ra"},
+      {"text ends before the pattern", Cmd().Word("FOO").Word("BAR"), "FOO ", 0, "", ""},
+      {"rest is the caller's business", Cmd().Word("FOO"), "FOO bar", 1, " bar", ""},
+      // A word that is not an identifier is compared, and consumed, whole.
+      {"quoted word of an x-rule", Pattern(RK_XCOMMAND).Word("FOO").Word("'a'").Mark(MM_REGULAR, "y"),
+       "foo 'a' b", 1, "", "y=b"},
+      {"quoted word of an abbreviating rule", Cmd().Word("FOO").Word("'a'"), "foo 'a'", 0, "", ""},
+  };
+  CheckMatches(cases, std::size(cases));
+}
+
+TEST_F(MatchSequenceTest, PseudoFunctionParameters) {
+  auto sq = [] { return Pattern(RK_DEFINE).Word("SQ").Char('(').Param("x").Char(')'); };
+  auto f2 = [] { return Pattern(RK_DEFINE).Word("F").Char('(').Param("a").Char(',').Param("b").Char(')'); };
+  Case cases[] = {
+      {"blanks around the argument", sq(), "SQ( a ) + 1", 1, " + 1", "x=a"},
+      {"argument is one list element", sq(), "SQ(f(1, 2)[3])", 1, "", "x=f(1, 2)[3]"},
+      {"empty argument", sq(), "SQ()", 1, "", "x="},
+      {"no arguments at all", sq(), "SQ + 1", 0, "", ""},
+      {"exact name", sq(), "sq(1)", 0, "", ""},
+      {"two parameters", f2(), "F(1,{2,3})", 1, "", "a=1 b={2,3}"},
+  };
+  CheckMatches(cases, std::size(cases));
+}
+
+TEST_F(MatchSequenceTest, OptionalClauses) {
+  Case cases[] = {
+      {"follower stops the marker",
+       Cmd().Word("FOO").Mark(MM_REGULAR, "x").Opt(Cmd().Word("TO").Mark(MM_REGULAR, "y")), "FOO a TO b", 1,
+       "", "x=a y=b"},
+      {"clauses in any order and any number",
+       Cmd().Word("CMD").Opt(Cmd().Word("A").Mark(MM_WORD, "a")).Opt(Cmd().Word("B").Mark(MM_WORD, "b")),
+       "CMD b 1 a 2 b 3", 1, "", "a=2 b=1|3"},
+      {"no clause at all", Cmd().Word("CMD").Opt(Cmd().Word("A")).Opt(Cmd().Word("B")), "CMD", 1, "", ""},
+      // The clause fails at the end of the text; the blank before TO was passed
+      // when the clause was reached.
+      {"clause that cannot finish", Cmd().Word("SET").Word("X").Opt(Cmd().Word("TO").Mark(MM_REGULAR, "v")),
+       "SET X TO", 1, "TO", ""},
+      {"repeated clause", Cmd().Word("SAY").Mark(MM_REGULAR, "x").Opt(Cmd().Char(',').Mark(MM_REGULAR, "y")),
+       "SAY 1, 2, 3", 1, "", "x=1 y=2|3"},
+      {"list in a clause",
+       Cmd().Char('?').Opt(Cmd().Mark(MM_LIST, "list")), "? a, b", 1, "", "list=<a|,|b|>a,b"},
+      {"list in a clause, nothing there", Cmd().Char('?').Opt(Cmd().Mark(MM_LIST, "list")), "?", 1, "", ""},
+      // A clause that consumes nothing does not count, so it captures nothing.
+      {"empty clause is no match",
+       Cmd().Word("CMD").Opt(Cmd().Mark(MM_LIST, "x")).Word("TO").Mark(MM_REGULAR, "y"), "CMD TO b", 1, "",
+       "y=b"},
+      // The run is given back when what follows it cannot start where it ended.
+      {"run given back at the end", Cmd().Word("CMD").Opt(Cmd().Word("A")).Mark(MM_REGULAR, "x"), "CMD A", 1,
+       "", "x=A"},
+      {"run kept when the next element fits", Cmd().Word("CMD").Opt(Cmd().Word("A")).Mark(MM_REGULAR, "x"),
+       "CMD A b", 1, "", "x=b"},
+      {"next element after a run fails",
+       Cmd().Word("FOO").Opt(Cmd().Word("TO").Mark(MM_REGULAR, "x")).Word("BAR"), "FOO TO a", 0, "", ""},
+      {"nested clauses",
+       Cmd().Word("CMD").Opt(Cmd().Word("A").Mark(MM_WORD, "a").Opt(Cmd().Char(',').Mark(MM_WORD, "b"))),
+       "CMD A 1 ,2 ,3 A 4", 1, "", "a=1|4 b=2|3"},
+  };
+  CheckMatches(cases, std::size(cases));
+}
+
+TEST_F(MatchSequenceTest, ProbeCapturesNothing) {
+  Pattern p = Cmd().Word("FOO").Mark(MM_REGULAR, "x").Opt(Cmd().Word("TO").Mark(MM_LIST, "y"));
+  p.Done();
+  const char* text = "FOO a TO b, c";
+  const char* pos = text;
+  ASSERT_EQ(MatchSequence(p.first(), &pos, 1), 1);
+  EXPECT_STREQ(pos, "");
+  EXPECT_EQ(RenderAll(p.list()), "");
+  EXPECT_EQ(MatchSequence(nullptr, &pos, 0), 0);
+  EXPECT_EQ(MatchSequence(p.first(), nullptr, 0), 0);
+}
+
+}  // namespace
+}  // namespace qvpp

@@ -1,0 +1,167 @@
+// The rule model: abbreviation lengths, follow lists, and the release of
+// markers shared with follow-list copies.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "diag/message_numbers.h"
+#include "diag/report.h"
+#include "qvpp18.h"
+#include "rules/rule_model.h"
+#include "rules_pattern_text.h"
+
+namespace qvpp {
+namespace {
+
+using testing_support::PatternText;
+
+TEST(RuleModel, MinimumLengthsOfWords) {
+  struct {
+    uint16_t kind;
+    uint16_t nodeKind;
+    const char* text;
+    int minLength;
+  } cases[] = {
+      {RK_COMMAND, PAT_STRING, "DISPLAY", 4}, {RK_COMMAND, PAT_STRING, "colour", 5},
+      {RK_COMMAND, PAT_STRING, "COLOU", 5},   {RK_COMMAND, PAT_STRING, "TO", 2},
+      {RK_TRANSLATE, PAT_PARAM, "ALTERNATE", 4}, {RK_XCOMMAND, PAT_STRING, "COLOUR", 6},
+      {RK_XCOMMAND, PAT_STRING, "DISPLAY", 7}, {RK_DEFINE, PAT_STRING, "COLOUR", 6},
+  };
+  for (const auto& c : cases) {
+    PatternList* list = ListCreate(c.kind);
+    PatternNode* n = ListAppendText(list, c.nodeKind, c.text);
+    EXPECT_EQ(n->minLength, c.minLength) << c.text << " kind " << c.kind;
+    EXPECT_EQ(n->type, c.nodeKind | c.kind);
+    ListRelease(list);
+  }
+}
+
+// Builds match patterns by hand: words, markers and clauses.
+PatternNode* Word(PatternList* l, const char* w) { return ListAppendText(l, PAT_STRING, w); }
+PatternNode* Mark(PatternList* l, const char* name, uint8_t type = MM_REGULAR) {
+  Marker* m = MarkerCreate(type);
+  std::strncpy(m->name, name, MARKER_NAME_MAX);
+  return ListAppendMarker(l, m);
+}
+PatternList* Clause(PatternList* l) {
+  PatternList* clause = ListCreate(l->kind);
+  return clause;
+}
+PatternNode* Close(PatternList* l, PatternList* clause) {
+  PatternNode* option = ListAppendOption(l, clause);
+  SetParent(clause, option);
+  return option;
+}
+std::string Follow(PatternList* pattern, const char* name) {
+  return PatternText(FindMatchMarker(pattern, name)->value.marker->follow);
+}
+
+TEST(RuleModel, FollowListsThroughClauses) {
+  // X <a> [[B] C] D [E <b> <c,...>] <*w*>
+  PatternList* p = ListCreate(RK_COMMAND);
+  Word(p, "X");
+  Mark(p, "a");
+  PatternList* outer = Clause(p);
+  PatternList* inner = Clause(outer);
+  Word(inner, "B");
+  Close(outer, inner);
+  Word(outer, "C");
+  Close(p, outer);
+  Word(p, "D");
+  PatternList* last = Clause(p);
+  Word(last, "E");
+  Mark(last, "b");
+  Mark(last, "c", MM_LIST);
+  Close(p, last);
+  Mark(p, "w", MM_WILD);
+  ComputeFollowLists(p);
+
+  EXPECT_EQ(Follow(p, "a"), "B C D");
+  EXPECT_EQ(Follow(p, "b"), "E <c:2>");       // its clause may repeat: E can follow
+  EXPECT_EQ(Follow(p, "c"), "E <w:4>");       // beyond the clause: what follows it
+  EXPECT_EQ(FindMatchMarker(p, "w")->value.marker->follow, nullptr);  // wild markers need none
+  ListRelease(p);
+}
+
+TEST(RuleModel, EndOfStatementOnlyWhereTheMarkerCanCloseThePattern) {
+  // FOO <x> [TO <y>]
+  PatternList* p = ListCreate(RK_COMMAND);
+  Word(p, "FOO");
+  Mark(p, "x");
+  PatternList* clause = Clause(p);
+  Word(clause, "TO");
+  Mark(clause, "y");
+  Close(p, clause);
+  ComputeFollowLists(p);
+  EXPECT_EQ(Follow(p, "x"), "TO");  // a last clause adds no end of statement
+  EXPECT_EQ(Follow(p, "y"), "TO END");
+  ListRelease(p);
+}
+
+TEST(RuleModel, SharedMarkersAreReleasedOnceWhicheverGoesFirst) {
+  // FOO [<x> <y>] <z>: y's follow list holds a copy of x's node (its clause's
+  // first element), x's holds a copy of y's. Whichever marker is released
+  // first, its copy in the other's list must not touch it.
+  PatternList* p = ListCreate(RK_COMMAND);
+  Word(p, "FOO");
+  PatternList* clause = Clause(p);
+  PatternNode* x = Mark(clause, "x");
+  PatternNode* y = Mark(clause, "y");
+  Close(p, clause);
+  Mark(p, "z");
+  ComputeFollowLists(p);
+  const PatternNode* copyOfX = y->value.marker->follow->first;
+  ASSERT_EQ(copyOfX->value.marker, x->value.marker);
+  EXPECT_TRUE(copyOfX->sharesValue);
+  EXPECT_FALSE(x->sharesValue);
+  EXPECT_EQ(Follow(p, "x"), "<x:1> <y:1>");
+  EXPECT_EQ(Follow(p, "y"), "<x:1> <z:1>");
+
+  // Captures left on the markers go with the rule as well.
+  Rule* rule = RuleCreate(RK_COMMAND);
+  rule->match = p;
+  rule->result = ListCreate(RK_COMMAND);
+  x->link = ListCreate(RK_COMMAND);
+  ListAppendText(static_cast<PatternList*>(x->link), PAT_STRING, "captured");
+  RuleRelease(rule);  // under ASan: no double release, no read of a released marker, no leak
+}
+
+TEST(RuleModel, ListEditing) {
+  PatternList* a = ListCreate(RK_DEFINE);
+  PatternList* b = ListCreate(RK_DEFINE);
+  Word(a, "A");
+  ListAppendChar(b, PAT_CHAR, '(');
+  ListAppendText(b, PAT_PARAM, "p");
+  ListSplice(a, b);
+  EXPECT_EQ(PatternText(a), "A '(' $p");
+  EXPECT_EQ(b->first, nullptr);
+  EXPECT_EQ(b->last, nullptr);
+  EXPECT_EQ(FindParameter(a, "p"), a->last);
+  EXPECT_EQ(FindParameter(a, "P"), nullptr);
+  ListDropLast(a);
+  ListDropLast(a);
+  EXPECT_EQ(PatternText(a), "A");
+  EXPECT_EQ(a->first, a->last);
+
+  // A list with a first and no last node is corrupt: copying into it is
+  // fatal (installed, so the error ends the run instead of the process).
+  ASSERT_EQ(PreProcessorInstall(nullptr), 0);
+  b->first = a->first;
+  EXPECT_THROW(
+      {
+        try {
+          ListAppendCopy(b, a->first);
+        } catch (const FatalError& e) {
+          EXPECT_EQ(e.number, MSG_BAD_PATTERN);
+          throw;
+        }
+      },
+      FatalError);
+  b->first = nullptr;
+  PreProcessorUninstall();
+  ListRelease(a);
+  ListRelease(b);
+}
+
+}  // namespace
+}  // namespace qvpp
