@@ -53,9 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   // Definitions stay for every later run: start each input afresh so memory
   // stays bounded and every run is reproducible on its own.
   fuzz::Check(fuzz::Reinstall(std::string()) == 0, "install failed");
-  // One run that defines and translates, then the statements again in a run
-  // of their own, against the rules the first run left behind.
-  fuzz::RunLine((definitions + body).c_str(), 65536, nullptr);
-  fuzz::RunLine(body.c_str(), 4096, nullptr);
+  // One run that defines and translates. When it ended early, the
+  // statements again in a run of their own, against the rules it left.
+  if (fuzz::RunLine((definitions + body).c_str(), 65536, nullptr) != 0) {
+    fuzz::RunLine(body.c_str(), 4096, nullptr);
+  }
   return 0;
 }

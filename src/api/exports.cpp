@@ -9,6 +9,7 @@
 #include "diag/message_numbers.h"
 #include "diag/report.h"
 #include "directives/directives.h"
+#include "exprscan/extent.h"
 #include "input/logical_lines.h"
 #include "input/source_file.h"
 #include "output/mem_buffer.h"
@@ -165,6 +166,7 @@ QVPP_API int QVPP_CALL PreProcessorUninstall(void) {
     RuleTableRelease(&ctx.translates);
     RuleTableRelease(&ctx.defines);
     ReleaseIncludeDirectories();
+    ReleaseExprScanner();
   } catch (...) {
   }
   if (ctx.lock) {

@@ -48,11 +48,12 @@ int NextExprToken();
 void BeginScan(uint32_t limit);
 // 0 when the tokens up to the end token form one expression, 1 otherwise.
 int ExprParse();
-// Shortens the text in the buffer from its end until a prefix parses; 1 if
-// one does. The token start is then where that parse ended.
+// After a parse of the buffer (the text followed by ";"), shortens the text
+// from its end until a prefix parses; 1 if one does, with the token start
+// where that parse ended, else 0 with the token start 0.
 int ShrinkToExpression();
 
-// One scanned token, for inspecting the scanner directly.
+// One scanned token, for testing the scanner on its own.
 struct ExprToken {
   int code;        // token code
   uint32_t start;  // offset of its first character

@@ -14,14 +14,22 @@ namespace {
 
 ExprScanState& Scan() { return Ctx().scan; }
 
+// Length of text if it fits the scan buffer with ";" and NUL; the rest of a
+// longer text is not read.
+bool FitLength(const char* text, uint32_t* length) {
+  uint32_t n = 0;
+  while (n <= SCAN_TEXT_MAX && text[n]) ++n;
+  *length = n;
+  return n <= SCAN_TEXT_MAX;
+}
+
 // Copies text and ";" into the scan buffer and points the scanner at them.
 // A text longer than SCAN_TEXT_MAX does not fit and is not measured at all:
 // cutting it would let a marker capture a cut expression, so the extent is
 // empty instead and a marker that needs one fails.
 bool LoadScanBuffer(const char* text) {
-  const void* nul = std::memchr(text, '\0', SCAN_TEXT_MAX + 1);
-  if (!nul) return false;
-  uint32_t length = static_cast<uint32_t>(static_cast<const char*>(nul) - text);
+  uint32_t length;
+  if (!FitLength(text, &length)) return false;
   ExprScanState& s = Scan();
   std::memcpy(s.buffer, text, length);
   s.buffer[length] = ';';
@@ -79,9 +87,8 @@ void BeginScan(uint32_t limit) {
 }
 
 uint32_t ScanExprText(const char* text, ExprToken* tokens, uint32_t max) {
-  const void* nul = std::memchr(text, '\0', SCAN_TEXT_MAX + 1);
-  if (!nul) return 0;
-  uint32_t length = static_cast<uint32_t>(static_cast<const char*>(nul) - text);
+  uint32_t length;
+  if (!FitLength(text, &length)) return 0;
   ExprScanState& s = Scan();
   std::memcpy(s.buffer, text, length + 1);
   BeginScan(length);

@@ -149,4 +149,22 @@ using RuleHolder = ModelHolder<Rule, RuleRelease>;
 using ListHolder = ModelHolder<PatternList, ListRelease>;
 using MarkerHolder = ModelHolder<Marker, MarkerRelease>;
 
+// Clears a match pattern's captures when it goes out of scope. The rules
+// outlive runs, so an attempt cut short by a fatal error must not leave its
+// captures for the next run's attempts.
+class CaptureScope {
+ public:
+  explicit CaptureScope(PatternList* match) : match_(match) {}
+  ~CaptureScope() {
+    if (match_) ClearCaptures(match_);
+  }
+  CaptureScope(const CaptureScope&) = delete;
+  CaptureScope& operator=(const CaptureScope&) = delete;
+  // Hands the captures over to another scope.
+  void release() { match_ = nullptr; }
+
+ private:
+  PatternList* match_;
+};
+
 }  // namespace qvpp

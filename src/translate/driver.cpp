@@ -100,21 +100,24 @@ Rule* FindMatchingRule(RuleTable* table, const char* key, const char** pos, bool
   RuleEntry* cursor = nullptr;
   for (Rule* rule = FirstCandidate(table, key, &cursor); rule; rule = NextCandidate(table, key, &cursor)) {
     if (!rule->match || !rule->match->first) continue;
+    CaptureScope captures(rule->match);
     const char* p = *pos;
     if (MatchSequence(rule->match->first, &p, 0) && (!wholeStatement || AtStatementEnd(p))) {
+      captures.release();  // the caller's scope clears them
       *pos = p;
       return rule;
     }
-    ClearCaptures(rule->match);
   }
   return nullptr;
 }
 
-bool IsTokenCandidate(const char* token, int wordsOnly) {
+bool IsTokenCandidate(const char* token, uint32_t length, int wordsOnly) {
   const int c = UChar(token[0]);
   if (c == ' ' || c == ';' || c == '\t' || c == '\n') return false;
-  if (strchr(token, '&')) return false;
-  return !wordsOnly || IsIdentStart(c);
+  if (wordsOnly && !IsIdentStart(c)) return false;
+  for (uint32_t i = 0; i < length; ++i)
+    if (token[i] == '&') return false;  // macro words and texts with '&' are never looked up
+  return true;
 }
 
 }  // namespace
@@ -124,29 +127,41 @@ int ApplyTokenRules(const char* input, char* output, uint32_t capacity, RuleTabl
   if (room == 0) ReportFatal(MSG_BUFFER_FULL, 0, nullptr);
   output[0] = '\0';
   char* end = output;  // the terminator of output: appends never rescan it
+  // Text that is copied unchanged is appended in one piece, when a rule
+  // matches or at the end: the same bytes against the same counter as token
+  // by token, without the cost per token.
+  const char* copied = input;
+  auto flush = [&](const char* upTo) {
+    const auto n = static_cast<uint32_t>(upTo - copied);
+    AppendChars(end, copied, n, &room);
+    end += n;
+    copied = upTo;
+  };
   const char* pos = input;
   char token[RULE_TOKEN_SIZE];
   int isWord;
+  bool substituted = false;
   while (const uint32_t n = NextRuleToken(pos, token, RULE_TOKEN_SIZE, &isWord)) {
     const char* after = pos;
-    Rule* rule = IsTokenCandidate(token, wordsOnly) ? FindMatchingRule(table, token, &after, false) : nullptr;
+    Rule* rule = IsTokenCandidate(token, n, wordsOnly) ? FindMatchingRule(table, token, &after, false) : nullptr;
+    CaptureScope captures(rule ? rule->match : nullptr);
     if (rule && after > pos) {
+      flush(pos);
       if (GenerateResult(rule->result, output, &room)) {
-        ClearCaptures(rule->match);
         end += strlen(end);
         AppendText(end, after, &room);
+        substituted = true;
         break;  // one substitution per call; the rest of the line as it was
       }
-      AppendChars(end, pos, static_cast<uint32_t>(after - pos), &room);
-      end += after - pos;
-      ClearCaptures(rule->match);
+      // The matched text stays as it was.
       pos = after;
       continue;
     }
-    if (rule) ClearCaptures(rule->match);  // matched nothing: treat as no match
-    AppendText(end, token, &room);
-    end += n;
-    pos += n;
+    pos += n;  // no rule, or one that matched nothing: no match
+  }
+  if (!substituted) {
+    flush(pos);
+    return 0;  // every token copied verbatim: the output is the input
   }
   return strcmp(output, input) != 0;
 }
@@ -173,10 +188,9 @@ int ApplyCommandRules(const char* input, char* output, uint32_t capacity) {
     } else {
       const char* p = statement;
       Rule* applied = FindMatchingRule(ctx.commands, statement, &p, true);
+      CaptureScope captures(applied ? applied->match : nullptr);
       if (applied) {
-        const int ok = GenerateResult(applied->result, output, &room);
-        ClearCaptures(applied->match);
-        if (!ok) {
+        if (!GenerateResult(applied->result, output, &room)) {
           // The line stays as it was for this pass.
           room = capacity;
           output[0] = '\0';

@@ -97,6 +97,14 @@ TEST(Extent, CapacityAndMissingArguments) {
   EXPECT_EQ(count, 7u);
 }
 
+TEST(Extent, ScannerReleasedAndMadeAgain) {
+  EXPECT_EQ(Extent(FindListElementEnd, "f(a, b c)"), "f");
+  ReleaseExprScanner();
+  ReleaseExprScanner();
+  EXPECT_EQ(Extent(FindListElementEnd, "f(a, b c)"), "f");
+  EXPECT_EQ(Extent(FindExpressionEnd, "x := [a;b] y"), "x := [a;b]");
+}
+
 // The scan buffer holds the text, ";" and a NUL. A longer text is not
 // measured: its extent is empty, so a marker cannot capture a cut expression.
 TEST(Extent, TextThatDoesNotFitTheScanBuffer) {

@@ -293,10 +293,13 @@ int TestPlugin(const std::string& work) {
   int code = q.line("#pragma PPPLUGIN(\"qvpp_test_plugin.dll\", \"TestHook\")\n"
                     "SHOUT\n"
                     "VERBATIM\n"
-                    "? 1\n",
+                    "? 1\n"
+                    "REENTER\n",
                     out, sizeof out);
   Check(code == 0, "plug-in run: " + std::to_string(code));
-  Check(std::strcmp(out, "\n? \"hooked\"\nverbatim text\n? 1\n") == 0, std::string("hook results, got: ") + out);
+  // A run started from inside a run is refused (4015), the outer run goes on.
+  Check(std::strcmp(out, "\n? \"hooked\"\nverbatim text\n? 1\n? 4015\n") == 0,
+        std::string("hook results, got: ") + out);
   q.uninstall();
   return failures != 0;
 }

@@ -68,7 +68,16 @@ void TestMutex() {
   RunThread(AcquireAndRelease, &s);
   Check(s.result == 1, "not kept after abandonment: another thread acquires it");
   Check(MutexAcquire(s.mutex) == 1, "plain acquisition");
+
+  // Kernel mutexes are recursive, the context lock is not: the holder's second
+  // acquisition fails and leaves it held once, so one release frees it.
+  Check(MutexAcquire(s.mutex) == 0, "the holder cannot acquire it again");
   MutexRelease(s.mutex);
+  ResetEvent(s.acquired);
+  t = CreateThread(nullptr, 0, AcquireAndRelease, &s, 0, nullptr);
+  Check(WaitForSingleObject(s.acquired, 5000) == WAIT_OBJECT_0 && s.result == 1, "free after one release");
+  WaitForSingleObject(t, 5000);
+  CloseHandle(t);
   MutexClose(s.mutex);
   CloseHandle(s.acquired);
   Check(MutexAcquire(nullptr) == 0, "no mutex, no acquisition");
@@ -108,8 +117,11 @@ void TestMessages() {
   Check(MessageFormat(module, 0xC0000FFF, nullptr, 0, buffer, sizeof buffer, &error) == 0 &&
             error == ERROR_MR_MID_NOT_FOUND,
         "unknown number: not found");
-  Check(MessageFormat(module, 0xC0000203, nullptr, 0, buffer, 8, &error) == 0 && error != 0,
-        "a text longer than the buffer fails");
+  // Too long for the buffer: cut, and the whole length told.
+  uint32_t whole = MessageFormat(module, 0xC0000203, nullptr, 0, buffer, sizeof buffer, &error);
+  Check(MessageFormat(module, 0xC0000203, nullptr, 0, buffer, 8, &error) == whole && error == 0 &&
+            std::strlen(buffer) == 7,
+        "a text longer than the buffer");
 }
 
 void TestFiles() {

@@ -34,15 +34,29 @@ uint32_t MessageFormat(void* module, uint32_t number, const char* const* inserts
     arguments[i] = reinterpret_cast<DWORD_PTR>(i < count && inserts[i] ? inserts[i] : "");
   // A null module makes the service search the host's own image, as it would
   // for any caller that found no message library.
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ARGUMENT_ARRAY,
-                                static_cast<LPCVOID>(module), number, MESSAGE_LANGUAGE, buffer, size,
-                                reinterpret_cast<va_list*>(arguments));
-  if (length == 0) {
-    *errorCode = GetLastError();
-    if (*errorCode == 0) *errorCode = ERROR_MR_MID_NOT_FOUND;
-    buffer[0] = '\0';
+  const DWORD flags = FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ARGUMENT_ARRAY;
+  auto* args = reinterpret_cast<va_list*>(arguments);
+  DWORD length = FormatMessageA(flags, static_cast<LPCVOID>(module), number, MESSAGE_LANGUAGE, buffer, size, args);
+  if (length != 0) return length;
+  *errorCode = GetLastError();
+  buffer[0] = '\0';
+  if (*errorCode == ERROR_INSUFFICIENT_BUFFER) {
+    // Too long for the buffer: copy what fits and give the whole length, so
+    // that the caller sees an oversized text rather than a failed service.
+    char* whole = nullptr;
+    length = FormatMessageA(flags | FORMAT_MESSAGE_ALLOCATE_BUFFER, static_cast<LPCVOID>(module), number,
+                            MESSAGE_LANGUAGE, reinterpret_cast<LPSTR>(&whole), 0, args);
+    if (length != 0 && whole) {
+      uint32_t copied = length < size ? length : size - 1;
+      CopyMemory(buffer, whole, copied);
+      buffer[copied] = '\0';
+      *errorCode = 0;
+    }
+    if (whole) LocalFree(whole);
+    return length;
   }
-  return length;
+  if (*errorCode == 0) *errorCode = ERROR_MR_MID_NOT_FOUND;
+  return 0;
 }
 
 }  // namespace qvpp
