@@ -77,16 +77,21 @@ bool DirectiveWordEquals(const char* word, uint32_t length, const char* entry) {
 }
 
 // The file-name operand of #include and #procreq, its first and last
-// characters (the quotes) removed; empty when there is none.
-void ReadFileNameOperand(SourceFile* source, char* name, uint32_t size) {
+// characters (the quotes, whatever they are) removed; false when no name is
+// written (nothing, or an empty pair of quotes). Any other token is a name:
+// the "<" of «<defs.ch>» leaves an empty one, looked for and not found.
+bool ReadFileNameOperand(SourceFile* source, char* name, uint32_t size) {
   ReadLineToken(source, name, size);
   const size_t length = std::strlen(name);
+  if (length == 0) return false;
+  if (length == 2 && (name[0] == '"' || name[0] == '\'') && name[1] == name[0]) return false;
   if (length < 2) {
     name[0] = 0;
-    return;
+    return true;
   }
   std::memmove(name, name + 1, length - 2);
   name[length - 2] = 0;
+  return true;
 }
 
 uint32_t OutputLength() {
@@ -173,12 +178,10 @@ int DispatchDirective(SourceFile* source, ConditionStack* stack) {
       UndefDirective(source);
       break;
     case DIR_INCLUDE:
-      ReadFileNameOperand(source, name, sizeof name);
-      if (name[0]) IncludeFile(name, source->name, source->line);
+      if (ReadFileNameOperand(source, name, sizeof name)) IncludeFile(name, source->name, source->line);
       break;
     case DIR_PROCREQ:
-      ReadFileNameOperand(source, name, sizeof name);
-      if (name[0]) ProcreqDirective(name, source->name, source->line);
+      if (ReadFileNameOperand(source, name, sizeof name)) ProcreqDirective(name, source->name, source->line);
       break;
     case DIR_TRANSLATE:
       DefineRule(source, RK_TRANSLATE);

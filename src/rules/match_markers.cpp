@@ -8,6 +8,7 @@
 
 #include "api/context.h"
 #include "exprscan/extent.h"
+#include "exprscan/scan_state.h"
 #include "rules/matcher.h"
 #include "rules/rule_model.h"
 #include "text/appends.h"
@@ -19,6 +20,9 @@ namespace qvpp {
 namespace {
 
 constexpr uint32_t FOLLOWER_MEASURE_SIZE = 2048;  // one expression of the follower-word walk
+// The longest text the extent finders measure: it, a ";" and the terminator
+// fill the scan buffer. They give an empty extent for anything longer.
+constexpr size_t MEASURABLE_LENGTH = SCAN_BUFFER_SIZE - 2;
 constexpr uint32_t RESTRICTED_BUFFER_SIZE = 512;  // words and blanks of one restricted match
 
 // The text searched for followers, with its upper-case copy made on first need
@@ -198,6 +202,60 @@ bool MakeFollowerText(const char* text, FollowerText* ft) {
   return true;
 }
 
+// MeasureMarkerText without the memo.
+int Measure(PatternList* follow, const char* text, char* dest, uint32_t capacity, uint32_t* count,
+            MeasureVariant variant) {
+  size_t length = strlen(text);
+  *count = static_cast<uint32_t>(length);
+  if (capacity <= length || length >= LINE_BUFFER_SIZE) return 0;
+
+  const char* measured = text;
+  size_t measuredLength = length;
+  if (follow->first) {
+    FollowerText ft{text, length, nullptr};
+    bool found = false;
+    size_t nearest = 0;
+    for (const PatternNode* x = follow->first; x; x = x->next) {
+      size_t d = 0;
+      if (!FindFollowerIn(ft, x, &d)) continue;
+      if (d == 0) return 0;  // a follower right here: the marker would be empty
+      if (!found || d < nearest) nearest = d;
+      found = true;
+    }
+    if (found && nearest < length) {
+      char* cut = Ctx().cutBuf;
+      memcpy(cut, text, nearest);
+      cut[nearest] = '\0';
+      measured = cut;
+      measuredLength = nearest;
+    }
+  }
+  // An empty extent of a text too long to measure says nothing about the
+  // text; the marker then takes nothing (a list ends) rather than an empty item.
+  if (measuredLength > MEASURABLE_LENGTH) return 0;
+  // The measured text is shorter than capacity, so one byte is left for the
+  // terminator the extent finders write after it.
+  if (variant == MEASURE_EXPRESSION)
+    FindExpressionEnd(measured, dest, capacity - 1, count);
+  else
+    FindListElementEnd(measured, dest, capacity - 1, count);
+  return 1;
+}
+
+const MeasureMemo::Entry* Recall(const MeasureMemo* memo, const PatternList* follow, const char* text,
+                                 MeasureVariant variant) {
+  for (uint32_t i = 0; i < memo->used; ++i) {
+    const MeasureMemo::Entry& e = memo->entries[i];
+    if (e.follow == follow && e.text == text && e.variant == variant) return &e;
+  }
+  return nullptr;
+}
+
+void Remember(MeasureMemo* memo, const MeasureMemo::Entry& entry) {
+  uint32_t slot = memo->used < MeasureMemo::SIZE ? memo->used++ : memo->next++ % MeasureMemo::SIZE;
+  memo->entries[slot] = entry;
+}
+
 void TrimTrailingBlanks(char* text) {
   size_t n = strlen(text);
   while (n > 1 && IsBlank(UChar(text[n - 1]))) --n;
@@ -227,38 +285,20 @@ int FindFollower(const char* text, const PatternNode* follower, const char** whe
 }
 
 int MeasureMarkerText(PatternList* follow, const char* text, char* dest, uint32_t capacity,
-                      uint32_t* count, MeasureVariant variant) {
+                      uint32_t* count, MeasureVariant variant, MeasureMemo* memo) {
   if (!follow || !text || !dest || !count) return 0;
-  size_t length = strlen(text);
-  *count = static_cast<uint32_t>(length);
-  if (capacity <= length || length >= LINE_BUFFER_SIZE) return 0;
-
-  const char* measured = text;
-  if (follow->first) {
-    FollowerText ft{text, length, nullptr};
-    bool found = false;
-    size_t nearest = 0;
-    for (const PatternNode* x = follow->first; x; x = x->next) {
-      size_t d = 0;
-      if (!FindFollowerIn(ft, x, &d)) continue;
-      if (d == 0) return 0;  // a follower right here: the marker would be empty
-      if (!found || d < nearest) nearest = d;
-      found = true;
+  if (!memo) return Measure(follow, text, dest, capacity, count, variant);
+  if (const MeasureMemo::Entry* known = Recall(memo, follow, text, variant)) {
+    *count = known->count;
+    if (known->result) {
+      memcpy(dest, text, known->count);
+      dest[known->count] = '\0';
     }
-    if (found && nearest < length) {
-      char* cut = Ctx().cutBuf;
-      memcpy(cut, text, nearest);
-      cut[nearest] = '\0';
-      measured = cut;
-    }
+    return known->result;
   }
-  // The measured text is shorter than capacity, so one byte is left for the
-  // terminator the extent finders write after it.
-  if (variant == MEASURE_EXPRESSION)
-    FindExpressionEnd(measured, dest, capacity - 1, count);
-  else
-    FindListElementEnd(measured, dest, capacity - 1, count);
-  return 1;
+  int result = Measure(follow, text, dest, capacity, count, variant);
+  Remember(memo, {follow, text, *count, static_cast<int8_t>(variant), static_cast<int8_t>(result)});
+  return result;
 }
 
 int MatchRestrictedWords(PatternList* words, const char* text, char* dest, uint32_t capacity,
@@ -329,6 +369,10 @@ int MatchRestrictedWords(PatternList* words, const char* text, char* dest, uint3
 }
 
 int MatchMarkerAt(Marker* marker, PatternNode* node, const char** pos, int probe) {
+  return MatchMarkerIn(marker, node, pos, probe, nullptr);
+}
+
+int MatchMarkerIn(Marker* marker, PatternNode* node, const char** pos, int probe, MeasureMemo* memo) {
   if (!marker || !pos || !*pos) return 0;
   Context& ctx = Ctx();
   const char* p = *pos;
@@ -344,7 +388,7 @@ int MatchMarkerAt(Marker* marker, PatternNode* node, const char** pos, int probe
   switch (marker->type) {
     case MM_REGULAR: {
       uint32_t n = 0;
-      if (!MeasureMarkerText(marker->follow, p, buf, LINE_BUFFER_SIZE, &n, MEASURE_ELEMENT) || n == 0)
+      if (!MeasureMarkerText(marker->follow, p, buf, LINE_BUFFER_SIZE, &n, MEASURE_ELEMENT, memo) || n == 0)
         return 0;
       p += n;
       if (captures) ListAppendText(captures, PAT_STRING, buf);
@@ -359,7 +403,7 @@ int MatchMarkerAt(Marker* marker, PatternNode* node, const char** pos, int probe
         buf[0] = '\0';
         while (p < end && IsSpaceOrTab(UChar(*p))) ++p;
         uint32_t n = 0;
-        if (!MeasureMarkerText(marker->follow, p, buf, LINE_BUFFER_SIZE, &n, MEASURE_EXPRESSION)) break;
+        if (!MeasureMarkerText(marker->follow, p, buf, LINE_BUFFER_SIZE, &n, MEASURE_EXPRESSION, memo)) break;
         p += n;
         if (captures) {
           ListAppendText(captures, PAT_STRING, buf);

@@ -7,6 +7,7 @@ namespace qvpp {
 
 struct PatternList;
 struct PatternNode;
+struct Marker;
 
 // How a measured text is cut to one expression.
 enum MeasureVariant : int {
@@ -14,12 +15,33 @@ enum MeasureVariant : int {
   MEASURE_EXPRESSION = 1,  // one expression (each item of a list marker)
 };
 
+// Measurements made during one match of a pattern against one text. The
+// matcher measures the same marker at the same place several times (probing
+// optional clauses, then capturing, and looking ahead after them); within one
+// match the text does not change, so a measurement is known by its follow
+// list, its place and its variant. A measured text is a prefix of the text.
+struct MeasureMemo {
+  struct Entry {
+    const PatternList* follow;  // the marker's follow list
+    const char* text;           // where the measurement started
+    uint32_t count;             // the length measured
+    int8_t variant;             // MeasureVariant
+    int8_t result;              // what MeasureMarkerText returned
+  };
+  static constexpr uint32_t SIZE = 16;
+  Entry entries[SIZE];
+  uint32_t used = 0;  // entries filled
+  uint32_t next = 0;  // the entry replaced next once all are filled
+};
+
 // Cuts text at the earliest follower of the list and measures the expression
 // at its start into dest (capacity bytes, terminator included). 0 when an
-// argument is missing, the text does not fit, or a follower stands right at
-// the start; *count then holds the text's length.
+// argument is missing, the text does not fit, a follower stands right at the
+// start, or what is left is too long for the extent finders.
 int MeasureMarkerText(PatternList* follow, const char* text, char* dest, uint32_t capacity,
-                      uint32_t* count, MeasureVariant variant);
+                      uint32_t* count, MeasureVariant variant, MeasureMemo* memo = nullptr);
+// MatchMarkerAt within one match, sharing its measurements.
+int MatchMarkerIn(Marker* marker, PatternNode* node, const char** pos, int probe, MeasureMemo* memo);
 // Where the element could begin in text; 1 and *where when found.
 int FindFollower(const char* text, const PatternNode* follower, const char** where);
 // First occurrence of word in text ignoring case; null when there is none or

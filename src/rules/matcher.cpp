@@ -9,6 +9,7 @@
 #include "api/context.h"
 #include "exprscan/extent.h"
 #include "rules/keyword.h"
+#include "rules/match_markers.h"
 #include "rules/rule_model.h"
 #include "text/char_class.h"
 #include "text/text_tests.h"
@@ -59,7 +60,7 @@ size_t WordAdvance(const PatternNode* node, const char* p) {
 
 // Can the element after a run of optional clauses begin at p? Nothing is
 // consumed or captured.
-int LookAhead(PatternNode* m, const char* p) {
+int LookAhead(PatternNode* m, const char* p, MeasureMemo* memo) {
   if (!p) return 0;
   if (!m) return 1;
   if (*p == '\0' && NodeKind(m) != OPTION) return 0;
@@ -69,7 +70,7 @@ int LookAhead(PatternNode* m, const char* p) {
     case PAT_LIST: return Matches(m, p);
     case PAT_MARKER: {
       const char* q = p;
-      return MatchMarkerAt(m->value.marker, m, &q, 1);
+      return MatchMarkerIn(m->value.marker, m, &q, 1, memo);
     }
     case PAT_CHAR: return MatchCharAt(m->value.ch, p) ? 1 : 0;
     default: return 1;
@@ -84,7 +85,9 @@ PatternNode* ClauseFirst(const PatternNode* option) {
 // clause matches or the text is exhausted; in each sweep the first clause in
 // pattern order that matches (and consumes something) wins. *node is left on
 // the element the caller goes on with.
-int MatchOptionRun(PatternNode** node, const char** pos, int probe) {
+int MatchSequenceIn(PatternNode* first, const char** pos, int probe, MeasureMemo* memo);
+
+int MatchOptionRun(PatternNode** node, const char** pos, int probe, MeasureMemo* memo) {
   if (!node || !*node || !pos || !*pos || NodeKind(*node) != OPTION) return 0;
   PatternNode* first = *node;
   const char* p = *pos;
@@ -94,13 +97,13 @@ int MatchOptionRun(PatternNode** node, const char** pos, int probe) {
       while (last->next && NodeKind(last->next) == OPTION) last = last->next;
       *node = last->next;
       *pos = p;
-      return LookAhead(last->next, p);
+      return LookAhead(last->next, p, memo);
     }
     PatternNode* matched = nullptr;
     const char* reached = p;
     for (PatternNode* c = first; c && NodeKind(c) == OPTION; c = c->next) {
       const char* q = p;
-      if (MatchSequence(ClauseFirst(c), &q, 1) && q != p) {
+      if (MatchSequenceIn(ClauseFirst(c), &q, 1, memo) && q != p) {
         matched = c;
         reached = q;
         break;
@@ -109,35 +112,19 @@ int MatchOptionRun(PatternNode** node, const char** pos, int probe) {
     if (!matched) {
       *node = first->next;
       *pos = p;
-      return LookAhead(first->next, p);
+      return LookAhead(first->next, p, memo);
     }
     if (!probe) {
       // Capture what the probe found. The capture pass consumes exactly what
       // the probe did; going on from the probe's end keeps every sweep moving.
       const char* q = p;
-      MatchSequence(ClauseFirst(matched), &q, 0);
+      MatchSequenceIn(ClauseFirst(matched), &q, 0, memo);
     }
     p = reached;
   }
 }
 
-}  // namespace
-
-int MatchParameter(PatternNode* node, const char** pos) {
-  if (!node || NodeKind(node) != PAT_PARAM || !pos || !*pos) return 0;
-  char* scratch = Ctx().paramScratch;
-  scratch[0] = '\0';
-  if (!node->link) node->link = ListCreate(NodeRuleKind(node));
-  uint32_t count = 0;
-  // A line holds at most LINE_BUFFER_SIZE - 1 characters; that much and the
-  // terminator fit the scratch buffer.
-  if (!FindListElementEnd(*pos, scratch, LINE_BUFFER_SIZE - 1, &count)) return 0;
-  ListAppendText(CaptureList(node), PAT_STRING, scratch);
-  *pos += count;
-  return 1;
-}
-
-int MatchSequence(PatternNode* first, const char** pos, int probe) {
+int MatchSequenceIn(PatternNode* first, const char** pos, int probe, MeasureMemo* memo) {
   if (!first || !pos || !*pos) return 0;
   const char* p = *pos;
   PatternNode* n = first;
@@ -166,12 +153,12 @@ int MatchSequence(PatternNode* first, const char** pos, int probe) {
         if (!MatchParameter(n, &p)) return 0;
         break;
       case PAT_MARKER:
-        if (!MatchMarkerAt(n->value.marker, n, &p, probe)) return 0;
+        if (!MatchMarkerIn(n->value.marker, n, &p, probe, memo)) return 0;
         break;
       case OPTION: {
         PatternNode* next = n;
         const char* q = p;
-        if (!MatchOptionRun(&next, &q, 1)) {
+        if (!MatchOptionRun(&next, &q, 1, memo)) {
           // Give back whatever the run consumed; only this clause is passed over.
           n = n->next;
           continue;
@@ -179,7 +166,7 @@ int MatchSequence(PatternNode* first, const char** pos, int probe) {
         if (!probe) {
           next = n;
           q = p;
-          MatchOptionRun(&next, &q, 0);
+          MatchOptionRun(&next, &q, 0, memo);
         }
         n = next;
         p = q;
@@ -192,6 +179,27 @@ int MatchSequence(PatternNode* first, const char** pos, int probe) {
   }
   *pos = p;
   return 1;
+}
+
+}  // namespace
+
+int MatchParameter(PatternNode* node, const char** pos) {
+  if (!node || NodeKind(node) != PAT_PARAM || !pos || !*pos) return 0;
+  char* scratch = Ctx().paramScratch;
+  scratch[0] = '\0';
+  if (!node->link) node->link = ListCreate(NodeRuleKind(node));
+  uint32_t count = 0;
+  // A line holds at most LINE_BUFFER_SIZE - 1 characters; that much and the
+  // terminator fit the scratch buffer.
+  if (!FindListElementEnd(*pos, scratch, LINE_BUFFER_SIZE - 1, &count)) return 0;
+  ListAppendText(CaptureList(node), PAT_STRING, scratch);
+  *pos += count;
+  return 1;
+}
+
+int MatchSequence(PatternNode* first, const char** pos, int probe) {
+  MeasureMemo memo;
+  return MatchSequenceIn(first, pos, probe, &memo);
 }
 
 }  // namespace qvpp

@@ -30,11 +30,24 @@ struct Place {
 constexpr Place kTopLevel{", ", "{|| "};
 constexpr Place kInClause{",", "{||"};
 
-struct Out {
-  char* text;
-  uint32_t* room;
-  void Put(const char* s) const { AppendText(text, s, room); }
-  void Put(int c) const { AppendChar(text, c, room); }
+// The output with its end kept at hand, so that an append does not walk the
+// whole line to find where it goes.
+class Out {
+ public:
+  Out(char* text, uint32_t* room) : start_(text), end_(text + strlen(text)), room_(room) {}
+  void Put(const char* s) { Appended(AppendText(end_, s, room_)); }
+  void Put(int c) { Appended(AppendChar(end_, c, room_)); }
+  void PutFromParen(const char* s) { Appended(AppendFromParen(end_, s, room_)); }
+  void PutMacroName(char* s) { Appended(AppendMacroName(end_, s, room_)); }
+  bool EndsWithBlankOrTab() const { return end_ > start_ && (end_[-1] == ' ' || end_[-1] == '\t'); }
+  uint32_t* room() const { return room_; }
+
+ private:
+  void Appended(int) { end_ += strlen(end_); }
+
+  char* start_;     // the whole output, from the caller's start
+  char* end_;       // its terminator
+  uint32_t* room_;  // the caller's capacity counter
 };
 
 bool IsCommaNode(const PatternNode* n) {
@@ -59,7 +72,7 @@ PatternNode* NextBracket(const PatternNode* n) {
 // nodes of the group x opens), writing the separator after each element that
 // a "," node follows.
 template <class Emit>
-void ForEachElement(PatternNode* x, const Place& place, const Out& out, Emit emit) {
+void ForEachElement(PatternNode* x, const Place& place, Out& out, Emit emit) {
   if (NodeKind(x) != PAT_LIST) {
     emit(x);
     return;
@@ -81,7 +94,7 @@ bool HasElement(const PatternNode* x) {
 // their parenthesised part, anything else between the quotes it allows. The
 // smart form also leaves texts alone that already are strings or start with
 // a parenthesis.
-void EmitStringElement(const char* text, bool smart, const Out& out) {
+void EmitStringElement(const char* text, bool smart, Out& out) {
   if (smart && (text[0] == '(' || text[0] == '"' || text[0] == '\'' || IsQuotedString(text))) {
     out.Put(text);
   } else if (IsMacroVariable(text)) {
@@ -90,9 +103,9 @@ void EmitStringElement(const char* text, bool smart, const Out& out) {
     copy[0] = '\0';
     uint32_t copyRoom = LINE_BUFFER_SIZE;
     AppendText(copy, text, &copyRoom);
-    AppendMacroName(out.text, copy, out.room);
+    out.PutMacroName(copy);
   } else if (IsMacroExpression(text)) {
-    AppendFromParen(out.text, text, out.room);
+    out.PutFromParen(text);
   } else {
     int quote = ChooseQuote(text);
     out.Put(quote);
@@ -101,7 +114,7 @@ void EmitStringElement(const char* text, bool smart, const Out& out) {
   }
 }
 
-void EmitBlockElement(const char* text, const Place& place, const Out& out) {
+void EmitBlockElement(const char* text, const Place& place, Out& out) {
   if (IsCodeBlockText(text)) {
     out.Put(text);
     return;
@@ -113,7 +126,7 @@ void EmitBlockElement(const char* text, const Place& place, const Out& out) {
 
 // The whole item as one string literal. The delimiter is chosen over the
 // whole text written, so that no element can close the literal early.
-void EmitDumbString(PatternNode* x, const Place& place, const Out& out) {
+void EmitDumbString(PatternNode* x, const Place& place, Out& out) {
   if (!x) {
     out.Put("\"\"");
     return;
@@ -121,7 +134,7 @@ void EmitDumbString(PatternNode* x, const Place& place, const Out& out) {
   char* body = Ctx().markerBuf;
   body[0] = '\0';
   uint32_t bodyRoom = LINE_BUFFER_SIZE;
-  const Out bodyOut{body, &bodyRoom};
+  Out bodyOut(body, &bodyRoom);
   ForEachElement(x, place, bodyOut, [&](PatternNode* e) { bodyOut.Put(TextOf(e)); });
   int quote = ChooseQuote(body);
   out.Put(quote);
@@ -130,7 +143,7 @@ void EmitDumbString(PatternNode* x, const Place& place, const Out& out) {
 }
 
 // Types 8 to 11 over the elements of an item; x is present.
-void EmitElements(uint8_t type, PatternNode* x, const Place& place, const Out& out) {
+void EmitElements(uint8_t type, PatternNode* x, const Place& place, Out& out) {
   switch (type) {
     case RM_STRINGIFY:
     case RM_SMART_STRINGIFY: {
@@ -150,9 +163,8 @@ void EmitElements(uint8_t type, PatternNode* x, const Place& place, const Out& o
 }
 
 // A blank before a regular marker's text inside a clause, unless one is there.
-void PutSeparatingBlank(const Out& out) {
-  size_t n = strlen(out.text);
-  if (n == 0 || (out.text[n - 1] != ' ' && out.text[n - 1] != '\t')) out.Put(' ');
+void PutSeparatingBlank(Out& out) {
+  if (!out.EndsWithBlankOrTab()) out.Put(' ');
 }
 
 }  // namespace
@@ -188,34 +200,35 @@ PatternNode* ItemAt(PatternList* captures, int index) {
   return n ? n : captures->last;
 }
 
+namespace {
+
 // A result marker outside optional clauses. It writes the first item of its
 // match marker's captures only: a match marker in an optional clause that
 // matched several times contributes its first capture here, as a match marker
 // that matched once does; the later ones are reached through optional result
 // clauses.
-int EmitMarker(Marker* marker, PatternNode* node, char* out, uint32_t* room) {
+int EmitMarkerTo(const Marker* marker, const PatternNode* node, Out& out) {
   if (!node || !node->link) return 0;
   if (!marker) return 1;
   PatternList* captures = CapturesOf(node);
   PatternNode* x = captures ? captures->first : nullptr;
-  const Out o{out, room};
   switch (marker->type) {
     case RM_REGULAR:
       if (x && NodeKind(x) == PAT_LIST) x = NextBracket(x);
       if (!x) break;
       if (!TextOf(x)[0]) return 0;  // nothing captured to stand for the marker
-      o.Put(TextOf(x));
+      out.Put(TextOf(x));
       break;
     case RM_DUMB_STRINGIFY:
-      EmitDumbString(x, kTopLevel, o);
+      EmitDumbString(x, kTopLevel, out);
       break;
     case RM_STRINGIFY:
     case RM_SMART_STRINGIFY:
     case RM_BLOCKIFY:
-      if (x && HasElement(x)) EmitElements(marker->type, x, kTopLevel, o);
+      if (x && HasElement(x)) EmitElements(marker->type, x, kTopLevel, out);
       break;
     case RM_LOGIFY:
-      o.Put(x ? ".T." : ".F.");
+      out.Put(x ? ".T." : ".F.");
       break;
     default:
       break;
@@ -225,34 +238,33 @@ int EmitMarker(Marker* marker, PatternNode* node, char* out, uint32_t* room) {
 
 // Item number index of a result marker inside an optional clause; the clause
 // has made sure the marker names a match marker.
-int EmitMarkerItem(Marker* marker, PatternNode* node, int index, char* out, uint32_t* room) {
+int EmitMarkerItemTo(const Marker* marker, const PatternNode* node, int index, Out& out) {
   if (!marker || !node) return 1;
   PatternList* captures = CapturesOf(node);
   PatternNode* x = captures ? ItemAt(captures, index) : nullptr;
-  const Out o{out, room};
   switch (marker->type) {
     case RM_REGULAR: {
       if (!x) break;
       // Past the end of a list marker's items x is its last, closing node.
       PatternNode* value = NodeKind(x) == PAT_LIST ? NextBracket(x) : x;
       if (!value) break;
-      PutSeparatingBlank(o);
-      o.Put(TextOf(value));
+      PutSeparatingBlank(out);
+      out.Put(TextOf(value));
       break;
     }
     case RM_DUMB_STRINGIFY:
-      EmitDumbString(x, kInClause, o);
+      EmitDumbString(x, kInClause, out);
       break;
     case RM_STRINGIFY:
     case RM_SMART_STRINGIFY:
     case RM_BLOCKIFY:
-      if (x) EmitElements(marker->type, x, kInClause, o);
+      if (x) EmitElements(marker->type, x, kInClause, out);
       break;
     case RM_LOGIFY:
       if (!x)
-        o.Put(".F.");
+        out.Put(".F.");
       else
-        EmitElements(RM_LOGIFY, x, kInClause, o);
+        EmitElements(RM_LOGIFY, x, kInClause, out);
       break;
     default:
       break;
@@ -260,21 +272,20 @@ int EmitMarkerItem(Marker* marker, PatternNode* node, int index, char* out, uint
   return 1;
 }
 
-int EmitParameter(PatternNode* node, char* out, uint32_t* room) {
-  if (!node) return 1;
+void EmitParameterTo(const PatternNode* node, Out& out) {
+  if (!node) return;
   const auto* param = static_cast<const PatternNode*>(node->link);
   PatternList* captures = param ? CaptureList(param) : nullptr;
-  if (!captures) return 1;
+  if (!captures) return;
   for (PatternNode* n = captures->first; n; n = n->next) {
-    if (n != captures->first) AppendChar(out, ',', room);
-    AppendText(out, TextOf(n), room);
+    if (n != captures->first) out.Put(',');
+    out.Put(TextOf(n));
   }
-  return 1;
 }
 
 // An optional result clause, written once for each item of the markers that
 // captured most; a clause whose markers captured nothing disappears.
-int GenerateOption(PatternList* clause, char* out, uint32_t* room) {
+int GenerateOptionTo(const PatternList* clause, Out& out) {
   if (!clause) return 1;
   int count = 0;
   for (PatternNode* n = clause->first; n; n = n->next) {
@@ -286,12 +297,12 @@ int GenerateOption(PatternList* clause, char* out, uint32_t* room) {
   for (int index = 0; index < count; ++index) {
     for (PatternNode* n = clause->first; n; n = n->next) {
       switch (NodeKind(n)) {
-        case PAT_CHAR: AppendChar(out, static_cast<int>(n->value.ch), room); break;
+        case PAT_CHAR: out.Put(static_cast<int>(n->value.ch)); break;
         case PAT_STRING:
         case PAT_LIST:
-        case PAT_IDENT: AppendText(out, TextOf(n), room); break;
+        case PAT_IDENT: out.Put(TextOf(n)); break;
         case PAT_MARKER:
-          if (!EmitMarkerItem(n->value.marker, n, index, out, room)) return 0;
+          if (!EmitMarkerItemTo(n->value.marker, n, index, out)) return 0;
           break;
         case OPTION: Report(MSG_NESTED_RESULT_OPTION, Ctx().currentLine, nullptr); break;
         default: break;
@@ -301,25 +312,53 @@ int GenerateOption(PatternList* clause, char* out, uint32_t* room) {
   return 1;
 }
 
+}  // namespace
+
+int EmitMarker(Marker* marker, PatternNode* node, char* out, uint32_t* room) {
+  if (!out || !room) return 0;
+  Out o(out, room);
+  return EmitMarkerTo(marker, node, o);
+}
+
+int EmitMarkerItem(Marker* marker, PatternNode* node, int index, char* out, uint32_t* room) {
+  if (!out || !room) return 0;
+  Out o(out, room);
+  return EmitMarkerItemTo(marker, node, index, o);
+}
+
+int EmitParameter(PatternNode* node, char* out, uint32_t* room) {
+  if (!out || !room) return 1;
+  Out o(out, room);
+  EmitParameterTo(node, o);
+  return 1;
+}
+
+int GenerateOption(PatternList* clause, char* out, uint32_t* room) {
+  if (!out || !room) return 0;
+  Out o(out, room);
+  return GenerateOptionTo(clause, o);
+}
+
 int GenerateResult(PatternList* result, char* out, uint32_t* room) {
   if (!result || !out || !room) return 0;
   size_t startLength = strlen(out);
   uint32_t startRoom = *room;
+  Out o(out, room);
   for (PatternNode* n = result->first; n; n = n->next) {
     switch (NodeKind(n)) {
-      case PAT_CHAR: AppendChar(out, static_cast<int>(n->value.ch), room); break;
+      case PAT_CHAR: o.Put(static_cast<int>(n->value.ch)); break;
       case PAT_STRING:
       case PAT_LIST:
-      case PAT_IDENT: AppendText(out, TextOf(n), room); break;
-      case PAT_PARAM: EmitParameter(n, out, room); break;
+      case PAT_IDENT: o.Put(TextOf(n)); break;
+      case PAT_PARAM: EmitParameterTo(n, o); break;
       case PAT_MARKER:
-        if (!EmitMarker(n->value.marker, n, out, room)) {
+        if (!EmitMarkerTo(n->value.marker, n, o)) {
           out[startLength] = '\0';
           *room = startRoom;
           return 0;
         }
         break;
-      case OPTION: GenerateOption(n->value.list, out, room); break;
+      case OPTION: GenerateOptionTo(n->value.list, o); break;
       default: break;
     }
   }

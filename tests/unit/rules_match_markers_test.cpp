@@ -217,5 +217,40 @@ TEST_F(MatchMarkers, WhatEachKindTakes) {
   }
 }
 
+// Past what the extent finders measure, a regular marker fails and a list
+// ends rather than taking an empty element; wild and word markers do not
+// measure.
+TEST_F(MatchMarkers, TextsTooLongToMeasure) {
+  std::string sum;
+  while (sum.size() < 5000) sum += "a+";
+  sum += "a";
+  const std::string shortSum = sum.substr(sum.size() - 4001);  // starts with "a"
+  struct Case {
+    uint8_t type;
+    std::string text;
+    int ok;
+    std::string captured;
+  };
+  const Case cases[] = {
+      {MM_REGULAR, shortSum, 1, shortSum},
+      {MM_REGULAR, sum, 0, ""},
+      {MM_REGULAR, shortSum + " TO x", 1, shortSum},
+      // The follower walk cannot measure a long text either, so TO is not found.
+      {MM_REGULAR, shortSum + " TO " + sum, 0, ""},
+      {MM_LIST, "b, " + sum, 1, "<>"},
+      {MM_WILD, sum, 1, sum},
+  };
+  for (const Case& c : cases) {
+    Pattern p(RK_COMMAND);
+    p.Mark(c.type, "x").Opt(Pattern(RK_COMMAND).Word("TO").Mark(MM_WILD, "y")).Done();
+    PatternNode* node = p.first();
+    const char* pos = c.text.c_str();
+    EXPECT_EQ(MatchMarkerAt(node->value.marker, node, &pos, 0), c.ok) << c.text.size();
+    if (c.ok) {
+      EXPECT_EQ(Render(CaptureList(node)), c.captured) << c.text.size();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qvpp

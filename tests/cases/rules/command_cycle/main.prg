@@ -1,0 +1,3 @@
+#command PING <x> => PONG <x>+1
+#command PONG <x> => PING <x>
+PING 0
