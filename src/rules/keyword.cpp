@@ -66,11 +66,11 @@ int MatchesWord(const PatternNode* node, const char* text) {
   }
 }
 
-int CompareWord(const PatternNode* node, const char* text) {
+int CompareWord(const PatternNode* node, const char* text, int leading) {
   const char* word = node->value.text;
   if (!word) return -1;
   size_t m = node->minLength > 0 ? static_cast<size_t>(node->minLength) : 0;
-  size_t l = static_cast<size_t>(LeadingWordLength(text));
+  size_t l = static_cast<size_t>(leading);
   switch (NodeRuleKind(node)) {
     case RK_XTRANSLATE:
     case RK_XCOMMAND:
@@ -135,8 +135,13 @@ int Matches(const PatternNode* node, const char* text) {
 
 int Compare(const PatternNode* node, const char* text) {
   if (!node || !text) return -1;
+  return CompareLeading(node, text, LeadingWordLength(text));
+}
+
+int CompareLeading(const PatternNode* node, const char* text, int leading) {
+  if (!node || !text) return -1;
   uint16_t kind = NodeKind(node);
-  if (IsWordNode(kind)) return CompareWord(node, text);
+  if (IsWordNode(kind)) return CompareWord(node, text, leading);
   if (kind == PAT_CHAR) return CompareChar(node->value.ch, text);
   return -1;
 }

@@ -9,5 +9,8 @@ struct PatternNode;
 int Matches(const PatternNode* node, const char* text);
 // Ordering of the node's word against the word at the start of text.
 int Compare(const PatternNode* node, const char* text);
+// Compare for a text whose LeadingWordLength is already known (an index walk
+// compares one text with many keys).
+int CompareLeading(const PatternNode* node, const char* text, int leading);
 
 }  // namespace qvpp

@@ -25,12 +25,24 @@ constexpr uint32_t FOLLOWER_MEASURE_SIZE = 2048;  // one expression of the follo
 constexpr size_t MEASURABLE_LENGTH = SCAN_BUFFER_SIZE - 2;
 constexpr uint32_t RESTRICTED_BUFFER_SIZE = 512;  // words and blanks of one restricted match
 
-// The text searched for followers, with its upper-case copy made on first need
-// (in the follower buffer), so that every follower of one measurement shares it.
+// One expression of the walk over a text that looks for a follower word.
+struct WalkStep {
+  uint32_t offset;   // where the expression begins (blanks before it skipped)
+  uint32_t length;   // its measured length; 0 ends the walk
+  uint32_t leading;  // LeadingWordLength of the measured expression
+};
+constexpr uint32_t WALK_STEPS_KEPT = 32;
+
+// The text searched for followers. Its upper-case copy (in the follower
+// buffer) and the first steps of the expression walk are made on first need
+// and shared by every follower of one measurement.
 struct FollowerText {
-  const char* text;   // the text at the marker
-  size_t length;      // its length; shorter than a line buffer
-  const char* upper;  // upper-case copy, null until needed
+  const char* text;                // the text at the marker
+  size_t length;                   // its length; shorter than a line buffer
+  const char* upper = nullptr;     // upper-case copy, null until needed
+  WalkStep steps[WALK_STEPS_KEPT]; // the walk's first steps, as far as measured
+  uint32_t stepsKept = 0;          // steps filled
+  MeasureMemo* memo = nullptr;     // steps known from the rest of the match, if any
 };
 
 const char* UpperOf(FollowerText& ft) {
@@ -125,24 +137,55 @@ int FindCharFollower(FollowerText& ft, uint32_t value, size_t* distance) {
   return 1;
 }
 
+const MeasureMemo::Step* RecallStep(const MeasureMemo* memo, const char* place) {
+  for (uint32_t i = 0; i < memo->stepsUsed; ++i)
+    if (memo->steps[i].place == place) return &memo->steps[i];
+  return nullptr;
+}
+
+void RememberStep(MeasureMemo* memo, const MeasureMemo::Step& step) {
+  uint32_t slot =
+      memo->stepsUsed < MeasureMemo::STEPS ? memo->stepsUsed++ : memo->stepsNext++ % MeasureMemo::STEPS;
+  memo->steps[slot] = step;
+}
+
+// Step number index of the walk: skip blanks, measure one expression, go on
+// after it. Steps past the kept ones are found again every time.
+WalkStep StepAt(FollowerText& ft, uint32_t index, const WalkStep& previous) {
+  if (index < ft.stepsKept) return ft.steps[index];
+  size_t place = index == 0 ? 0 : previous.offset + previous.length;
+  while (IsBlank(UChar(ft.text[place]))) ++place;
+  WalkStep step{static_cast<uint32_t>(place), 0, 0};
+  if (const MeasureMemo::Step* known = ft.memo ? RecallStep(ft.memo, ft.text + place) : nullptr) {
+    step.length = known->length;
+    step.leading = known->leading;
+  } else {
+    char measured[FOLLOWER_MEASURE_SIZE + 1];
+    FindExpressionEnd(ft.text + place, measured, FOLLOWER_MEASURE_SIZE, &step.length);
+    if (step.length) step.leading = static_cast<uint32_t>(LeadingWordLength(measured));
+    if (ft.memo) RememberStep(ft.memo, {ft.text + place, step.length, step.leading});
+  }
+  if (index == ft.stepsKept && index < WALK_STEPS_KEPT) ft.steps[ft.stepsKept++] = step;
+  return step;
+}
+
 // A follower word counts only where an expression of the text begins with it
-// as a whole word, so words inside strings or beyond a "," never cut.
+// as a whole word, so words inside strings or beyond a "," never cut. The
+// expression must begin with the word, compared ignoring case over the longer
+// of the word and the expression's leading word: that is, its leading word is
+// no longer than the word and its first characters spell the word.
 int FindWordFollower(FollowerText& ft, const char* word, size_t* distance) {
   if (!FindFolded(UpperOf(ft), ft.length, word)) return 0;
   size_t wordLength = strlen(word);
-  char measured[FOLLOWER_MEASURE_SIZE + 1];
-  const char* place = ft.text;
-  for (;;) {
-    while (IsBlank(UChar(*place))) ++place;
-    uint32_t n = 0;
-    FindExpressionEnd(place, measured, FOLLOWER_MEASURE_SIZE, &n);
-    if (n == 0) return 0;
-    size_t leading = static_cast<size_t>(LeadingWordLength(measured));
-    if (EqualFolded(measured, word, wordLength > leading ? wordLength : leading)) {
-      *distance = static_cast<size_t>(place - ft.text);
+  WalkStep step{0, 0, 0};
+  for (uint32_t index = 0;; ++index) {
+    step = StepAt(ft, index, step);
+    if (step.length == 0) return 0;
+    if (step.leading <= wordLength && wordLength <= step.length &&
+        EqualFolded(ft.text + step.offset, word, wordLength)) {
+      *distance = step.offset;
       return 1;
     }
-    place += n;
   }
 }
 
@@ -198,13 +241,14 @@ int FindFollowerIn(FollowerText& ft, const PatternNode* x, size_t* distance) {
 bool MakeFollowerText(const char* text, FollowerText* ft) {
   size_t length = strlen(text);
   if (length >= LINE_BUFFER_SIZE) return false;
-  *ft = FollowerText{text, length, nullptr};
+  ft->text = text;
+  ft->length = length;
   return true;
 }
 
 // MeasureMarkerText without the memo.
 int Measure(PatternList* follow, const char* text, char* dest, uint32_t capacity, uint32_t* count,
-            MeasureVariant variant) {
+            MeasureVariant variant, MeasureMemo* memo) {
   size_t length = strlen(text);
   *count = static_cast<uint32_t>(length);
   if (capacity <= length || length >= LINE_BUFFER_SIZE) return 0;
@@ -212,7 +256,10 @@ int Measure(PatternList* follow, const char* text, char* dest, uint32_t capacity
   const char* measured = text;
   size_t measuredLength = length;
   if (follow->first) {
-    FollowerText ft{text, length, nullptr};
+    FollowerText ft;
+    ft.text = text;
+    ft.length = length;
+    ft.memo = memo;
     bool found = false;
     size_t nearest = 0;
     for (const PatternNode* x = follow->first; x; x = x->next) {
@@ -287,7 +334,7 @@ int FindFollower(const char* text, const PatternNode* follower, const char** whe
 int MeasureMarkerText(PatternList* follow, const char* text, char* dest, uint32_t capacity,
                       uint32_t* count, MeasureVariant variant, MeasureMemo* memo) {
   if (!follow || !text || !dest || !count) return 0;
-  if (!memo) return Measure(follow, text, dest, capacity, count, variant);
+  if (!memo) return Measure(follow, text, dest, capacity, count, variant, nullptr);
   if (const MeasureMemo::Entry* known = Recall(memo, follow, text, variant)) {
     *count = known->count;
     if (known->result) {
@@ -296,7 +343,7 @@ int MeasureMarkerText(PatternList* follow, const char* text, char* dest, uint32_
     }
     return known->result;
   }
-  int result = Measure(follow, text, dest, capacity, count, variant);
+  int result = Measure(follow, text, dest, capacity, count, variant, memo);
   Remember(memo, {follow, text, *count, static_cast<int8_t>(variant), static_cast<int8_t>(result)});
   return result;
 }

@@ -28,10 +28,21 @@ struct MeasureMemo {
     int8_t variant;             // MeasureVariant
     int8_t result;              // what MeasureMarkerText returned
   };
+  // One expression measured by the follower-word walk, at an absolute place:
+  // walks that start at different markers meet at the same places.
+  struct Step {
+    const char* place;  // where the expression begins
+    uint32_t length;    // its measured length
+    uint32_t leading;   // LeadingWordLength of the measured expression
+  };
   static constexpr uint32_t SIZE = 16;
+  static constexpr uint32_t STEPS = 64;
   Entry entries[SIZE];
   uint32_t used = 0;  // entries filled
   uint32_t next = 0;  // the entry replaced next once all are filled
+  Step steps[STEPS];
+  uint32_t stepsUsed = 0;  // steps filled
+  uint32_t stepsNext = 0;  // the step replaced next once all are filled
 };
 
 // Cuts text at the earliest follower of the list and measures the expression

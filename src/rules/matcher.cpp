@@ -81,12 +81,14 @@ PatternNode* ClauseFirst(const PatternNode* option) {
   return option->value.list ? option->value.list->first : nullptr;
 }
 
+// MatchSequence within one match: every level of optional clauses shares the
+// measurements of the whole match.
+int MatchSequenceIn(PatternNode* first, const char** pos, int probe, MeasureMemo* memo);
+
 // One run of optional clauses starting at *node: sweeps over the run until no
 // clause matches or the text is exhausted; in each sweep the first clause in
 // pattern order that matches (and consumes something) wins. *node is left on
 // the element the caller goes on with.
-int MatchSequenceIn(PatternNode* first, const char** pos, int probe, MeasureMemo* memo);
-
 int MatchOptionRun(PatternNode** node, const char** pos, int probe, MeasureMemo* memo) {
   if (!node || !*node || !pos || !*pos || NodeKind(*node) != OPTION) return 0;
   PatternNode* first = *node;

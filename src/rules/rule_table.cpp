@@ -6,6 +6,7 @@
 #include "rules/keyword.h"
 #include "rules/rule_model.h"
 #include "text/char_class.h"
+#include "text/text_tests.h"
 
 namespace qvpp {
 
@@ -87,9 +88,10 @@ void KeyIndexInsert(KeyIndex* index, PatternNode* key, RuleEntry* entry) {
 
 RuleEntry* KeyIndexLookup(const KeyIndex* index, const char* text) {
   uint32_t at = index->root;
+  const int leading = LeadingWordLength(text);
   while (at != 0) {
     const KeySlot& slot = index->slots[at];
-    int c = Compare(slot.key, text);
+    int c = CompareLeading(slot.key, text, leading);
     if (c == 0) return slot.entry;
     at = c > 0 ? slot.smaller : slot.larger;
   }
@@ -115,6 +117,59 @@ uint16_t KeyStart(const PatternNode* key) {
 }
 
 uint16_t TextStart(const char* text) { return static_cast<uint16_t>(ToUpper(UChar(text[0]))); }
+
+void AddKeyPair(RuleTable* table, uint32_t first, uint32_t second) {
+  const uint32_t bit = first * 257 + second;
+  table->keyPairs[bit / 64] |= uint64_t{1} << (bit % 64);
+}
+
+void AddKeyPairsAnySecond(RuleTable* table, uint32_t first) {
+  for (uint32_t second = 0; second <= KEY_PAIR_NONWORD; ++second) AddKeyPair(table, first, second);
+}
+
+// Sets the pairs of every text the key can compare equal to (Compare) or
+// match (Matches). Where the comparison does not pin the second character
+// down, the key takes every pair of its first character.
+void AddKeyFilter(RuleTable* table, const PatternNode* key) {
+  const uint16_t kind = NodeKind(key);
+  if (kind == PAT_CHAR) {
+    const uint32_t value = key->value.ch;
+    if (value == TOK_ASSIGN)
+      AddKeyPair(table, ':', KEY_PAIR_NONWORD);
+    else if (value >= TOK_TRUE && value <= TOK_NOT)
+      AddKeyPair(table, '.', KEY_PAIR_NONWORD);
+    else
+      AddKeyPairsAnySecond(table, static_cast<uint32_t>(ToUpper(static_cast<int>(value & 0xFF))));
+    return;
+  }
+  if (kind != PAT_STRING && kind != PAT_LIST && kind != PAT_IDENT) return;  // compares equal to nothing
+  const char* word = key->value.text;
+  if (!word) return;
+  const auto first = static_cast<uint32_t>(ToUpper(UChar(word[0])));
+  const uint16_t ruleKind = NodeRuleKind(key);
+  const bool knownKind = ruleKind == RK_XTRANSLATE || ruleKind == RK_XCOMMAND || ruleKind == RK_DEFINE ||
+                         ruleKind == RK_TRANSLATE || ruleKind == RK_COMMAND;
+  if (!IsIdentChar(UChar(word[0])) || !knownKind) {
+    AddKeyPairsAnySecond(table, first);
+    return;
+  }
+  const bool wordSecond = IsIdentChar(UChar(word[1]));
+  if (wordSecond) AddKeyPair(table, first, static_cast<uint32_t>(ToUpper(UChar(word[1]))));
+  // A text with a one-character leading word is compared on that character
+  // alone when the key may be abbreviated to it, or when the key is no longer
+  // than one character or stops being a word there.
+  const bool abbreviating = ruleKind == RK_TRANSLATE || ruleKind == RK_COMMAND;
+  if (abbreviating || !wordSecond || key->minLength < 2) AddKeyPair(table, first, KEY_PAIR_NONWORD);
+}
+
+// May some key of the table compare equal to or match the text?
+bool MayFindKey(const RuleTable* table, const char* text) {
+  const auto first = static_cast<uint32_t>(ToUpper(UChar(text[0])));
+  uint32_t second = KEY_PAIR_NONWORD;
+  if (IsIdentChar(UChar(text[0])) && IsIdentChar(UChar(text[1]))) second = static_cast<uint32_t>(ToUpper(UChar(text[1])));
+  const uint32_t bit = first * 257 + second;
+  return (table->keyPairs[bit / 64] >> (bit % 64)) & 1;
+}
 
 }  // namespace
 
@@ -142,11 +197,12 @@ int RuleTableInsert(RuleTable* table, PatternNode* key, Rule* rule) {
     table->newestByStart[entry->startBucket] = entry;
   }
   KeyIndexInsert(&table->index, key, entry);
+  AddKeyFilter(table, key);
   return 1;
 }
 
 RuleEntry* RuleTableFind(RuleTable* table, const char* text) {
-  if (!table || !text) return nullptr;
+  if (!table || !text || !MayFindKey(table, text)) return nullptr;
   return KeyIndexLookup(&table->index, text);
 }
 
@@ -179,7 +235,7 @@ Rule* NextCandidate(RuleTable* table, const char* text, RuleEntry** cursor) {
   uint16_t start = TextStart(text);
   RuleEntry* entry;
   if (!*cursor) {
-    entry = table->newestByStart[start];
+    entry = MayFindKey(table, text) ? table->newestByStart[start] : nullptr;
   } else if ((*cursor)->startBucket == start) {
     entry = (*cursor)->olderSameStart;
   } else {

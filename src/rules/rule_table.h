@@ -35,11 +35,20 @@ struct KeyIndex {
   uint32_t capacity;
 };
 
+// Key filter: one bit per (first, second) character pair of the texts some
+// key could compare equal to or match. A text's pair is its folded first
+// character and, when its first two characters are identifier characters, the
+// folded second one, else KEY_PAIR_NONWORD. A text whose bit is clear finds no
+// key, so most words of a line are turned away without walking the index.
+constexpr uint32_t KEY_PAIR_NONWORD = 256;
+constexpr uint32_t KEY_PAIR_COUNT = 256 * 257;
+
 struct RuleTable {
   RuleEntry* first;  // oldest
   RuleEntry* last;   // newest
   KeyIndex index;
   RuleEntry* newestByStart[256];  // newest entry per folded first character of its key
+  uint64_t keyPairs[(KEY_PAIR_COUNT + 63) / 64];  // the key filter
 };
 
 constexpr uint32_t KEY_INDEX_GROWTH = 512;  // initial slots and growth step

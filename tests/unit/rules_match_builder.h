@@ -14,7 +14,9 @@ namespace qvpp::testing_support {
 class Pattern {
  public:
   explicit Pattern(uint16_t kind) : list_(ListCreate(kind)) {}
-  Pattern(Pattern&& other) noexcept : list_(other.list_), isResult_(other.isResult_) { other.list_ = nullptr; }
+  Pattern(Pattern&& other) noexcept : list_(other.list_), isResult_(other.isResult_) {
+    other.list_ = nullptr;
+  }
   Pattern(const Pattern&) = delete;
   Pattern& operator=(const Pattern&) = delete;
   ~Pattern() {

@@ -145,7 +145,8 @@ TEST_F(MatchMarkers, MeasureCutsAtTheNearestFollower) {
   char dest[LINE_BUFFER_SIZE];
   uint32_t count = 0;
 
-  ASSERT_EQ(MeasureMarkerText(follow.list(), "a + b = c TO d", dest, sizeof dest, &count, MEASURE_ELEMENT), 1);
+  ASSERT_EQ(MeasureMarkerText(follow.list(), "a + b = c TO d", dest, sizeof dest, &count, MEASURE_ELEMENT),
+            1);
   EXPECT_STREQ(dest, "a + b");
   EXPECT_EQ(count, 5u);
   // A follower right at the start: the marker would be empty.

@@ -47,7 +47,8 @@ void CheckResults(Case* cases, size_t n) {
     EXPECT_EQ(ok, c.expected ? 1 : 0) << c.name;
     std::string expected = std::string("pre:") + (c.expected ? c.expected : "");
     EXPECT_EQ(out, expected) << c.name;
-    EXPECT_EQ(room, sizeof out - strlen(out)) << c.name;  // the counter follows the text, also after a failure
+    // The counter follows the text, also after a failure.
+    EXPECT_EQ(room, sizeof out - strlen(out)) << c.name;
   }
 }
 
@@ -66,7 +67,8 @@ TEST_F(GenerateResultTest, TopLevelMarkers) {
        "FOO TO 1", Cmd().Word("Bar").Char('(').Mark(RM_REGULAR, "x").Char(')'), nullptr},
       {"stringify empty list", Cmd().Word("FOO").Mark(MM_LIST, "x").Word("TO").Mark(MM_REGULAR, "y"),
        "FOO TO 1", Cmd().Char('[').Mark(RM_STRINGIFY, "x").Mark(RM_DUMB_STRINGIFY, "x").Char(']'), "[\"\"]"},
-      {"marker naming nothing fails", RegularFoo(), "FOO a", Cmd().Word("ok").Mark(RM_REGULAR, "zz"), nullptr},
+      {"marker naming nothing fails", RegularFoo(), "FOO a", Cmd().Word("ok").Mark(RM_REGULAR, "zz"),
+       nullptr},
       {"smart: parenthesised", RegularFoo(), "FOO (n)", Cmd().Mark(RM_SMART_STRINGIFY, "x"), "(n)"},
       {"smart: quoted", RegularFoo(), "FOO 's'", Cmd().Mark(RM_SMART_STRINGIFY, "x"), "'s'"},
       {"smart: bracket string", RegularFoo(), "FOO [s]", Cmd().Mark(RM_SMART_STRINGIFY, "x"), "[s]"},
@@ -97,7 +99,10 @@ TEST_F(GenerateResultTest, TopLevelMarkers) {
 // result marker outside clauses its first capture only.
 TEST_F(GenerateResultTest, TopLevelMarkerWritesTheFirstOfSeveralCaptures) {
   auto match = [] {
-    return Cmd().Word("CMD").Opt(Cmd().Word("A").Mark(MM_REGULAR, "a")).Opt(Cmd().Word("L").Mark(MM_LIST, "l"));
+    return Cmd()
+        .Word("CMD")
+        .Opt(Cmd().Word("A").Mark(MM_REGULAR, "a"))
+        .Opt(Cmd().Word("L").Mark(MM_LIST, "l"));
   };
   Case cases[] = {
       {"regular", match(), "CMD A 1 A 'x' A 3", Cmd().Mark(RM_REGULAR, "a"), "1"},
@@ -111,7 +116,9 @@ TEST_F(GenerateResultTest, TopLevelMarkerWritesTheFirstOfSeveralCaptures) {
 }
 
 TEST_F(GenerateResultTest, OptionalClauses) {
-  auto say = [] { return Cmd().Word("SAY").Mark(MM_REGULAR, "x").Opt(Cmd().Char(',').Mark(MM_REGULAR, "y")); };
+  auto say = [] {
+    return Cmd().Word("SAY").Mark(MM_REGULAR, "x").Opt(Cmd().Char(',').Mark(MM_REGULAR, "y"));
+  };
   auto sayResult = [](bool blank) {
     Pattern clause = Cmd().Char(',');
     if (blank) clause.Char(' ');
@@ -119,7 +126,10 @@ TEST_F(GenerateResultTest, OptionalClauses) {
     return Cmd().Word("Say").Char('(').Mark(RM_REGULAR, "x").Opt(std::move(clause)).Char(')');
   };
   auto ab = [] {
-    return Cmd().Word("CMD").Opt(Cmd().Word("A").Mark(MM_REGULAR, "a")).Opt(Cmd().Word("B").Mark(MM_REGULAR, "b"));
+    return Cmd()
+        .Word("CMD")
+        .Opt(Cmd().Word("A").Mark(MM_REGULAR, "a"))
+        .Opt(Cmd().Word("B").Mark(MM_REGULAR, "b"));
   };
   auto clauseOf = [](uint8_t type) { return Cmd().Opt(Cmd().Char('<').Mark(type, "y").Char('>')); };
   auto listInClause = [] { return Cmd().Word("CMD").Opt(Cmd().Word("TO").Mark(MM_LIST, "y")); };
@@ -133,8 +143,8 @@ TEST_F(GenerateResultTest, OptionalClauses) {
        Cmd().Word("G").Opt(Cmd().Char(',').Mark(RM_REGULAR, "b")).Opt(Cmd().Word("lit")), "G"},
       {"clause naming nothing is skipped", ab(), "CMD A 1",
        Cmd().Word("G").Opt(Cmd().Mark(RM_REGULAR, "a").Mark(RM_REGULAR, "zz")).Word("H"), "GH"},
-      {"lists as matched", listInClause(), "CMD TO a, b TO c", Cmd().Word("X").Char('(').Opt(Cmd().Mark(RM_REGULAR, "y")).Char(')'),
-       "X( a,b c)"},
+      {"lists as matched", listInClause(), "CMD TO a, b TO c",
+       Cmd().Word("X").Char('(').Opt(Cmd().Mark(RM_REGULAR, "y")).Char(')'), "X( a,b c)"},
       {"dumb list", listInClause(), "CMD TO a, b TO c", clauseOf(RM_DUMB_STRINGIFY), "<\"a,b\"><\"c\">"},
       {"stringify list", listInClause(), "CMD TO a, &b TO c", clauseOf(RM_STRINGIFY), "<\"a\",b><\"c\">"},
       {"smart list", listInClause(), "CMD TO (a), 'b'", clauseOf(RM_SMART_STRINGIFY), "<(a),'b'>"},
