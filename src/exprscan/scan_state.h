@@ -8,6 +8,17 @@ namespace qvpp {
 // SCAN_TEXT_MAX characters can be measured.
 constexpr uint32_t SCAN_BUFFER_SIZE = 4096;
 constexpr uint32_t SCAN_TEXT_MAX = SCAN_BUFFER_SIZE - 2;
+// Every token but the last end token covers at least one character of the
+// input, so a parse hands out at most this many.
+constexpr uint32_t SCAN_TOKENS_MAX = SCAN_BUFFER_SIZE + 1;
+
+// A token the parser was handed, as the shortening of a text needs it.
+struct ScanMark {
+  uint32_t end;       // token end after it
+  uint32_t reach;     // furthest offset any match up to and including it covered
+  int32_t depth;      // "(", "{" and "[" tokens so far minus ")", "}" and "]" tokens
+  int32_t inBracket;  // the scanner is left in the bracket-string condition
+};
 
 struct ExprScanState {
   char buffer[SCAN_BUFFER_SIZE];  // ScanBuffer: text being measured, ";" and NUL
@@ -19,6 +30,11 @@ struct ExprScanState {
   int operandExpected;            // next token begins an operand ("[" opens a string)
   int restart;                    // ResetScanner asked for a clean scanner state
   void* scanner;                  // generated scanner's own state, created on first use
+  int recording;                  // tokens of this parse go to marks
+  int32_t depth;                  // opening minus closing bracket tokens so far
+  uint32_t markCount;             // tokens recorded in marks
+  ScanMark marks[SCAN_TOKENS_MAX];  // the tokens of the measurement's first parse
+  uint32_t parses;                // parses run so far; wraps (tests compare counts)
 };
 
 }  // namespace qvpp

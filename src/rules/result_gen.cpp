@@ -40,7 +40,6 @@ class Out {
   void PutFromParen(const char* s) { Appended(AppendFromParen(end_, s, room_)); }
   void PutMacroName(char* s) { Appended(AppendMacroName(end_, s, room_)); }
   bool EndsWithBlankOrTab() const { return end_ > start_ && (end_[-1] == ' ' || end_[-1] == '\t'); }
-  uint32_t* room() const { return room_; }
 
  private:
   void Appended(int) { end_ += strlen(end_); }

@@ -162,14 +162,7 @@ void AddKeyFilter(RuleTable* table, const PatternNode* key) {
   if (abbreviating || !wordSecond || key->minLength < 2) AddKeyPair(table, first, KEY_PAIR_NONWORD);
 }
 
-// May some key of the table compare equal to or match the text?
-bool MayFindKey(const RuleTable* table, const char* text) {
-  const auto first = static_cast<uint32_t>(ToUpper(UChar(text[0])));
-  uint32_t second = KEY_PAIR_NONWORD;
-  if (IsIdentChar(UChar(text[0])) && IsIdentChar(UChar(text[1]))) second = static_cast<uint32_t>(ToUpper(UChar(text[1])));
-  const uint32_t bit = first * 257 + second;
-  return (table->keyPairs[bit / 64] >> (bit % 64)) & 1;
-}
+bool MayFindKey(const RuleTable* table, const char* text) { return RuleTableMayFind(table, text, 2); }
 
 }  // namespace
 
@@ -199,6 +192,16 @@ int RuleTableInsert(RuleTable* table, PatternNode* key, Rule* rule) {
   KeyIndexInsert(&table->index, key, entry);
   AddKeyFilter(table, key);
   return 1;
+}
+
+int RuleTableMayFind(const RuleTable* table, const char* text, uint32_t length) {
+  if (length == 0) return 1;  // nothing known about the text: only the walk can tell
+  const auto first = static_cast<uint32_t>(ToUpper(UChar(text[0])));
+  uint32_t second = KEY_PAIR_NONWORD;
+  if (length >= 2 && IsIdentChar(UChar(text[0])) && IsIdentChar(UChar(text[1])))
+    second = static_cast<uint32_t>(ToUpper(UChar(text[1])));
+  const uint32_t bit = first * 257 + second;
+  return static_cast<int>((table->keyPairs[bit / 64] >> (bit % 64)) & 1);
 }
 
 RuleEntry* RuleTableFind(RuleTable* table, const char* text) {

@@ -58,6 +58,10 @@ int RuleTableInsert(RuleTable* table, PatternNode* key, Rule* rule);
 RuleEntry* RuleTableFind(RuleTable* table, const char* text);
 int IsDefined(RuleTable* table, const char* text);
 int Undefine(RuleTable* table, const char* text);
+// 0 when no key of the table can compare equal to or match a text that
+// begins with the first length characters of text (a whole token, or, for
+// length 2 or more, a NUL-terminated text); 1 when one may.
+int RuleTableMayFind(const RuleTable* table, const char* text, uint32_t length);
 Rule* FirstCandidate(RuleTable* table, const char* text, RuleEntry** cursor);
 Rule* NextCandidate(RuleTable* table, const char* text, RuleEntry** cursor);
 void RuleTableRelease(RuleTable** table);

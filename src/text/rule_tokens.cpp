@@ -11,8 +11,6 @@ namespace qvpp {
 
 namespace {
 
-constexpr uint32_t STATEMENT_TOKEN_SIZE = 1024;
-
 // Length of a dotted logical operator or constant at p (.and. .or. .not.
 // .t. .f. .y. .n., any case), else 1 for the dot alone.
 uint32_t DottedLength(const unsigned char* p) {
@@ -62,10 +60,14 @@ uint32_t TokenLength(const unsigned char* p, int* isWord) {
 
 }  // namespace
 
-uint32_t NextRuleToken(const char* pos, char* token, uint32_t capacity, int* isWord) {
+uint32_t RuleTokenLength(const char* pos, int* isWord) {
   *isWord = 0;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(pos);
-  uint32_t n = *p ? TokenLength(p, isWord) : 0;
+  return *p ? TokenLength(p, isWord) : 0;
+}
+
+uint32_t NextRuleToken(const char* pos, char* token, uint32_t capacity, int* isWord) {
+  uint32_t n = RuleTokenLength(pos, isWord);
   // A token needs its characters and a terminator; one that would fill the
   // buffer is the overflow, and nothing is written.
   if (n >= capacity) ReportFatal(MSG_BUFFER_FULL, 0, nullptr);
@@ -75,32 +77,33 @@ uint32_t NextRuleToken(const char* pos, char* token, uint32_t capacity, int* isW
 }
 
 int NextStatement(const char** pos, char* stmt, uint32_t capacity) {
-  uint32_t room = capacity;
-  if (room == 0) ReportFatal(MSG_BUFFER_FULL, 0, nullptr);
+  if (capacity == 0) ReportFatal(MSG_BUFFER_FULL, 0, nullptr);
   stmt[0] = '\0';
-  char* end = stmt;  // appends go to the terminator, so no rescans of stmt
   const char* p = *pos;
   while (IsBlank(UChar(*p))) ++p;
-  char token[STATEMENT_TOKEN_SIZE];
+  // The tokens up to the separator lie side by side in the text, so the
+  // statement is copied in one piece once its end is known. Each token must
+  // fit a token buffer, and the whole a statement buffer.
+  const char* start = p;
   int isWord;
+  int result = 0;
   for (;;) {
-    uint32_t n = NextRuleToken(p, token, STATEMENT_TOKEN_SIZE, &isWord);
-    if (n == 0) {
-      *pos = p;
-      return 0;
+    const uint32_t n = RuleTokenLength(p, &isWord);
+    if (n >= STATEMENT_TOKEN_SIZE) ReportFatal(MSG_BUFFER_FULL, 0, nullptr);
+    if (n == 0) break;
+    if (n == 1 && *p == ';') {
+      if (p == start) ++p;  // a separator on its own is a statement
+      result = 1;
+      break;
     }
-    if (token[0] == ';' && n == 1) {
-      if (end == stmt) {
-        AppendText(end, token, &room);
-        p += n;
-      }
-      *pos = p;
-      return 1;
-    }
-    AppendText(end, token, &room);
-    end += n;
     p += n;
   }
+  const auto length = static_cast<uint32_t>(p - start);
+  if (length >= capacity) ReportFatal(MSG_BUFFER_FULL, 0, nullptr);
+  memcpy(stmt, start, length);
+  stmt[length] = '\0';
+  *pos = p;
+  return result;
 }
 
 }  // namespace qvpp

@@ -120,9 +120,56 @@ bool IsTokenCandidate(const char* token, uint32_t length, int wordsOnly) {
   return true;
 }
 
-}  // namespace
+// What one walk over the tokens of a line tells the three stages: where each
+// token stage can first find a key (every token before it would be passed
+// over), and whether the command stage would give the line back unchanged.
+struct LineSurvey {
+  uint32_t defineStart;     // offset of the first possible define candidate, or the length
+  uint32_t translateStart;  // offset of the first possible translate candidate, or the length
+  bool commandsIdle;        // one statement, no '#' or leading blank, no command key at its start
+};
 
-int ApplyTokenRules(const char* input, char* output, uint32_t capacity, RuleTable* table, int wordsOnly) {
+// The tokens are walked as the stages walk them. A token too long for a
+// stage's token buffer ends the walk: the stages reach it themselves and
+// report the overflow as they would.
+LineSurvey SurveyLine(const char* line) {
+  const Context& ctx = Ctx();
+  const auto length = static_cast<uint32_t>(strlen(line));
+  LineSurvey survey{length, length, true};
+  bool defineFound = false;
+  bool translateFound = false;
+  const char* pos = line;
+  int isWord;
+  while (const uint32_t n = RuleTokenLength(pos, &isWord)) {
+    const auto at = static_cast<uint32_t>(pos - line);
+    if (n >= RULE_TOKEN_SIZE) {
+      if (!defineFound) survey.defineStart = at;
+      if (!translateFound) survey.translateStart = at;
+      survey.commandsIdle = false;
+      return survey;
+    }
+    if (n >= STATEMENT_TOKEN_SIZE || (n == 1 && *pos == ';')) survey.commandsIdle = false;
+    if (!defineFound && ctx.defines && RuleTableMayFind(ctx.defines, pos, n) && IsTokenCandidate(pos, n, 1)) {
+      survey.defineStart = at;
+      defineFound = true;
+    }
+    if (!translateFound && ctx.translates && RuleTableMayFind(ctx.translates, pos, n) &&
+        IsTokenCandidate(pos, n, 0)) {
+      survey.translateStart = at;
+      translateFound = true;
+    }
+    pos += n;
+  }
+  // The whole line is the one statement the command stage would look up.
+  if (IsBlank(UChar(line[0])) || line[0] == '#' || (ctx.commands && RuleTableMayFind(ctx.commands, line, 2)))
+    survey.commandsIdle = false;
+  return survey;
+}
+
+// The token stage over input into output; the tokens before start are known
+// to be no candidates.
+int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_t capacity, RuleTable* table,
+                        int wordsOnly) {
   uint32_t room = capacity;
   if (room == 0) ReportFatal(MSG_BUFFER_FULL, 0, nullptr);
   output[0] = '\0';
@@ -137,13 +184,21 @@ int ApplyTokenRules(const char* input, char* output, uint32_t capacity, RuleTabl
     end += n;
     copied = upTo;
   };
-  const char* pos = input;
+  const char* pos = input + start;
   char token[RULE_TOKEN_SIZE];
   int isWord;
   bool substituted = false;
-  while (const uint32_t n = NextRuleToken(pos, token, RULE_TOKEN_SIZE, &isWord)) {
+  while (const uint32_t n = RuleTokenLength(pos, &isWord)) {
+    if (n >= RULE_TOKEN_SIZE) ReportFatal(MSG_BUFFER_FULL, 0, nullptr);
+    // Most tokens start no key of the table: they are passed over without
+    // being copied out or looked up.
+    if (!table || !RuleTableMayFind(table, pos, n) || !IsTokenCandidate(pos, n, wordsOnly)) {
+      pos += n;
+      continue;
+    }
+    NextRuleToken(pos, token, RULE_TOKEN_SIZE, &isWord);
     const char* after = pos;
-    Rule* rule = IsTokenCandidate(token, n, wordsOnly) ? FindMatchingRule(table, token, &after, false) : nullptr;
+    Rule* rule = FindMatchingRule(table, token, &after, false);
     CaptureScope captures(rule ? rule->match : nullptr);
     if (rule && after > pos) {
       flush(pos);
@@ -164,6 +219,18 @@ int ApplyTokenRules(const char* input, char* output, uint32_t capacity, RuleTabl
     return 0;  // every token copied verbatim: the output is the input
   }
   return strcmp(output, input) != 0;
+}
+
+// What the command stage gives for a line the survey found idle: the line itself.
+int KeepLine(const char* input, char* output) {
+  CopyLine(output, input);
+  return 0;
+}
+
+}  // namespace
+
+int ApplyTokenRules(const char* input, char* output, uint32_t capacity, RuleTable* table, int wordsOnly) {
+  return ApplyTokenRulesFrom(input, 0, output, capacity, table, wordsOnly);
 }
 
 int ApplyCommandRules(const char* input, char* output, uint32_t capacity) {
@@ -228,9 +295,10 @@ void TranslateLine(SourceFile* source, ConditionStack* stack) {
       Report(MSG_TOO_MANY_PASSES, source->line, ctx.lineC);
       return;
     }
-    if (ApplyTokenRules(lineA, lineB, LINE_BUFFER_SIZE, ctx.defines, 1) ||
-        ApplyTokenRules(lineA, lineB, LINE_BUFFER_SIZE, ctx.translates, 0) ||
-        ApplyCommandRules(lineA, lineB, LINE_BUFFER_SIZE)) {
+    const LineSurvey survey = SurveyLine(lineA);
+    if (ApplyTokenRulesFrom(lineA, survey.defineStart, lineB, LINE_BUFFER_SIZE, ctx.defines, 1) ||
+        ApplyTokenRulesFrom(lineA, survey.translateStart, lineB, LINE_BUFFER_SIZE, ctx.translates, 0) ||
+        (survey.commandsIdle ? KeepLine(lineA, lineB) : ApplyCommandRules(lineA, lineB, LINE_BUFFER_SIZE))) {
       CopyLine(lineA, lineB);
       continue;
     }

@@ -62,7 +62,9 @@ TEST_F(Stages, OutputCapacityIsHonouredForAnyCapacity) {
     EXPECT_EQ(FatalNumber([&] { ApplyTokenRules("LONG +", out.data(), capacity, Ctx().defines, 1); }),
               resultFits ? 0u : MSG_BUFFER_FULL)
         << capacity;
-    if (resultFits) EXPECT_STREQ(out.data(), "0123456789 +");
+    if (resultFits) {
+      EXPECT_STREQ(out.data(), "0123456789 +");
+    }
     EXPECT_EQ(FatalNumber([&] { ApplyCommandRules("abcde fghij", out.data(), capacity); }),
               copyFits ? 0u : MSG_BUFFER_FULL)
         << capacity;
