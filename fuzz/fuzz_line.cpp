@@ -73,9 +73,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Mostly a roomy result; now and then one that cuts the output short.
   static const unsigned kSizes[] = {65536, 65536, 65536, 0, 1, 2, 17, 300};
   unsigned resultSize = kSizes[size % 8];
-  fuzz::RunLine(text.c_str(), resultSize, nullptr);
   if (memchr(data, '#', size) != nullptr) {
+    fuzz::RunLine(text.c_str(), resultSize, nullptr);
     fuzz::Check(fuzz::Reinstall(Header()) == 0, "the standard header does not install");
+    return 0;
+  }
+  // Without a directive a run changes nothing, so a second run must give the
+  // same answer, cut to its buffer.
+  std::string full, again;
+  int code = fuzz::RunLine(text.c_str(), 65536, &full);
+  fuzz::Check(fuzz::RunLine(text.c_str(), resultSize, &again) == code, "a second run ends differently");
+  if (code == 0 && resultSize > 0) {
+    fuzz::Check(again == full.substr(0, resultSize - 1), "a second run, or a shorter buffer, gives another text");
   }
   return 0;
 }

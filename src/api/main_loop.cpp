@@ -9,13 +9,8 @@
 
 namespace qvpp {
 
-namespace {
-constexpr uint32_t LINE_END_TOKEN_SIZE = 1024;
-}  // namespace
-
 int ProcessSource(SourceFile* source) {
   ConditionHolder conditions(ConditionCreate());
-  char scratch[LINE_END_TOKEN_SIZE];
   while (SkipToStatement(source, SKIP_STATEMENT, true)) {
     int c = SourcePeek(source);
     if (c == '#') {
@@ -24,7 +19,7 @@ int ProcessSource(SourceFile* source) {
       // Every source line end, blank and comment-only lines included, ends one output line.
       OutPutChar('\n');
       ClearIndentation();
-      ReadToken(source, scratch, sizeof scratch, SKIP_STATEMENT);
+      SourceGetChar(source);  // the line feed, as a token
     } else {
       TranslateLine(source, conditions.get());
     }

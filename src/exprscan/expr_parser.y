@@ -8,6 +8,7 @@
 %define api.token.prefix {TK_}
 
 %code {
+#include "api/context.h"
 #include "exprscan/expr_scanner.h"
 
 /* The state stack lives in the parser's frame and is never grown: it holds
@@ -165,6 +166,9 @@ static_assert(SameCode(TK_NUMBER, TOK_NUMBER) && SameCode(TK_PARAMLIST, TOK_PARA
                   SameCode(TK_OR, TOK_OR) && SameCode(TK_NOT, TOK_NOT) && SameCode(TK_ALIAS, TOK_ALIAS),
               "token codes of the scanner and the parser differ");
 
-int ExprParse() { return qvppExprparse() == 0 ? 0 : 1; }
+int ExprParse() {
+  ++Ctx().scan.parses;
+  return qvppExprparse() == 0 ? 0 : 1;
+}
 
 }  // namespace qvpp

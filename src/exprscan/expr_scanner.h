@@ -44,7 +44,8 @@ enum ExprTokenCode : int {
 void ResetScanner();
 // Code of the next token; sets the token start and end.
 int NextExprToken();
-// Points the scanner at the first `limit` bytes of the buffer and resets it.
+// Points the scanner at the first `limit` bytes of the buffer and resets it;
+// the tokens of the next parse are recorded in the marks.
 void BeginScan(uint32_t limit);
 // 0 when the tokens up to the end token form one expression, 1 otherwise.
 int ExprParse();

@@ -1,5 +1,7 @@
 #include "input/logical_lines.h"
 
+#include <cstring>
+
 #include "api/context.h"
 #include "diag/message_numbers.h"
 #include "diag/print.h"
@@ -38,6 +40,12 @@ struct Store {
     if (count + 1 >= size) ReportFatal(MSG_BUFFER_FULL, 0, nullptr);
     buffer[count++] = static_cast<char>(c);
   }
+  // n characters at once; fails exactly when putting them one by one would.
+  void PutRun(const char* from, uint32_t n) {
+    if (count + n >= size) ReportFatal(MSG_BUFFER_FULL, 0, nullptr);
+    memcpy(buffer + count, from, n);
+    count += n;
+  }
   void Finish() { buffer[count] = '\0'; }
 };
 
@@ -50,13 +58,36 @@ int LastSignificant(const Store& st) {
   return -1;
 }
 
-bool IsIllegalControl(int c) {
+constexpr bool IsIllegalControl(int c) {
   switch (c) {
     case 3: case 4: case 5: case 6: case 14: case 15: case 18: case 19: case 20: case 22: case 23:
       return true;
     default:
       return false;
   }
+}
+
+// Characters the statement reader stores as they come, outside strings: not
+// a separator, line end, quote, bracket, comment start, NUL or illegal control.
+struct PlainTable {
+  bool plain[256];
+  constexpr PlainTable() : plain() {
+    for (int c = 0; c < 256; ++c) plain[c] = c != 0 && !IsIllegalControl(c);
+    for (int c : {';', '\n', '"', '\'', '[', '/', '&'}) plain[c] = false;
+  }
+};
+inline constexpr PlainTable kPlain{};
+
+// Where the run of characters from p that the reader would store one by one
+// ends: plain characters in code, anything but the closer or a line end in a string.
+const char* RunEnd(const SourceFile* s, const char* p, int closer) {
+  const char* end = s->end;
+  if (closer) {
+    while (p < end && UChar(*p) != closer && *p != '\n') ++p;
+  } else {
+    while (p < end && kPlain.plain[UChar(*p)]) ++p;
+  }
+  return p;
 }
 
 // String token after its opening quote was stored; 0 when it is unterminated.
@@ -92,8 +123,27 @@ void ReadNumberToken(SourceFile* s, Store& st) {
 
 }  // namespace
 
+// Blanks and tabs from the cursor on, recorded as indentation when asked,
+// in one step: the same characters RecordIndent would take one by one.
+void SkipSpaceRun(SourceFile* s, bool record) {
+  const char* p = s->pos;
+  if (!p) return;
+  const char* run = p;
+  while (p < s->end && IsSpaceOrTab(UChar(*p))) ++p;
+  Context& ctx = Ctx();
+  if (record && p > run && ctx.indentLength < INDENT_RECORD_MAX) {
+    uint32_t n = static_cast<uint32_t>(p - run);
+    if (n > INDENT_RECORD_MAX - ctx.indentLength) n = INDENT_RECORD_MAX - ctx.indentLength;
+    memcpy(ctx.indent + ctx.indentLength, run, n);
+    ctx.indentLength += n;
+    ctx.indent[ctx.indentLength] = '\0';
+  }
+  s->pos = const_cast<char*>(p);
+}
+
 int SkipBlanks(SourceFile* s, int mode, bool record) {
   for (;;) {
+    if (mode != SKIP_KEEP_BLANKS) SkipSpaceRun(s, record);
     int c = SourceGetChar(s);
     if (c == END) return 0;
     if (IsSpaceOrTab(c)) {
@@ -193,8 +243,14 @@ int ReadStatement(SourceFile* s, char* buffer, uint32_t size) {
         Report(MSG_UNTERMINATED_STRING, s->line, nullptr);
         break;
       }
-      st.Put(c);
-      if (c == closer) closer = 0;
+      if (c == closer) {
+        st.Put(c);
+        closer = 0;
+        continue;
+      }
+      const char* run = s->pos - 1;
+      s->pos = const_cast<char*>(RunEnd(s, s->pos, closer));
+      st.PutRun(run, static_cast<uint32_t>(s->pos - run));
       continue;
     }
     if (IsIllegalControl(c)) ReportFatal(MSG_ILLEGAL_CHARACTER, s->line, nullptr);
@@ -256,8 +312,11 @@ int ReadStatement(SourceFile* s, char* buffer, uint32_t size) {
         }
         break;
       }
-      default:
-        st.Put(c);
+      default: {
+        const char* run = s->pos - 1;
+        if (kPlain.plain[c]) s->pos = const_cast<char*>(RunEnd(s, s->pos, 0));
+        st.PutRun(run, static_cast<uint32_t>(s->pos - run));
+      }
     }
   }
   st.Finish();

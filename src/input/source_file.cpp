@@ -29,8 +29,11 @@ void CloseStream(SourceFile* s) {
 
 // Carriage return plus line feed becomes a line feed; a lone carriage return stays.
 uint32_t FoldLineEnds(char* text, uint32_t n) {
-  uint32_t out = 0;
-  for (uint32_t i = 0; i < n; ++i) {
+  // Nothing moves before the first carriage return.
+  const void* cr = std::memchr(text, '\r', n);
+  if (!cr) return n;
+  uint32_t out = static_cast<uint32_t>(static_cast<const char*>(cr) - text);
+  for (uint32_t i = out; i < n; ++i) {
     if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') continue;
     text[out++] = text[i];
   }
@@ -124,19 +127,6 @@ void SourceFree(SourceFile** source) {
   CheckedFree(s->name);
   CheckedFree(s);
   *source = nullptr;
-}
-
-int SourceGetChar(SourceFile* s) {
-  if (!s->pos || s->pos >= s->end) return -1;
-  auto c = static_cast<unsigned char>(*s->pos++);
-  if (c == '\n') ++s->line;
-  return c;
-}
-
-void SourceUngetChar(SourceFile* s) {
-  if (!s->pos || s->pos <= s->buffer) return;
-  --s->pos;
-  if (*s->pos == '\n') --s->line;
 }
 
 int SourceReadRawLine(SourceFile* s, char* buffer, uint32_t size) {

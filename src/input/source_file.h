@@ -27,8 +27,20 @@ SourceFile* SourceFromFile(const char* name);
 SourceFile* SourceFromText(const char* text, int32_t line);
 int SourceOpen(SourceFile* source);
 void SourceFree(SourceFile** source);
-int SourceGetChar(SourceFile* source);
-void SourceUngetChar(SourceFile* source);
+// Next character (0-255), or -1 at the end of the text. Inline: the readers
+// take every character of a source through here.
+inline int SourceGetChar(SourceFile* s) {
+  if (!s->pos || s->pos >= s->end) return -1;
+  auto c = static_cast<unsigned char>(*s->pos++);
+  if (c == '\n') ++s->line;
+  return c;
+}
+// Steps back over the character read last.
+inline void SourceUngetChar(SourceFile* s) {
+  if (!s->pos || s->pos <= s->buffer) return;
+  --s->pos;
+  if (*s->pos == '\n') --s->line;
+}
 int SourceReadRawLine(SourceFile* source, char* buffer, uint32_t size);
 // Character under the cursor without consuming it (0 at the end of the text).
 inline int SourcePeek(const SourceFile* s) {

@@ -74,4 +74,8 @@ void OutPutChar(int c) { OutputPutChar(Ctx().currentOutput, c); }
 
 void OutPutText(const char* text) { OutputPutText(Ctx().currentOutput, text); }
 
+void OutPutChars(const char* text, uint32_t count) {
+  if (OutputFile* output = Ctx().currentOutput) MemBufferAppend(output->text, text, count);
+}
+
 }  // namespace qvpp

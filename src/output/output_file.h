@@ -26,6 +26,7 @@ void OutputFree(OutputFile** output);
 // Shorthands on the context's CurrentOutput.
 void OutPutChar(int c);
 void OutPutText(const char* text);
+void OutPutChars(const char* text, uint32_t count);
 
 // Owner that releases an output on every path.
 class OutputHolder {

@@ -121,6 +121,7 @@ uint16_t TextStart(const char* text) { return static_cast<uint16_t>(ToUpper(UCha
 void AddKeyPair(RuleTable* table, uint32_t first, uint32_t second) {
   const uint32_t bit = first * 257 + second;
   table->keyPairs[bit / 64] |= uint64_t{1} << (bit % 64);
+  table->keyFirsts[first / 64] |= uint64_t{1} << (first % 64);
 }
 
 void AddKeyPairsAnySecond(RuleTable* table, uint32_t first) {
@@ -192,16 +193,6 @@ int RuleTableInsert(RuleTable* table, PatternNode* key, Rule* rule) {
   KeyIndexInsert(&table->index, key, entry);
   AddKeyFilter(table, key);
   return 1;
-}
-
-int RuleTableMayFind(const RuleTable* table, const char* text, uint32_t length) {
-  if (length == 0) return 1;  // nothing known about the text: only the walk can tell
-  const auto first = static_cast<uint32_t>(ToUpper(UChar(text[0])));
-  uint32_t second = KEY_PAIR_NONWORD;
-  if (length >= 2 && IsIdentChar(UChar(text[0])) && IsIdentChar(UChar(text[1])))
-    second = static_cast<uint32_t>(ToUpper(UChar(text[1])));
-  const uint32_t bit = first * 257 + second;
-  return static_cast<int>((table->keyPairs[bit / 64] >> (bit % 64)) & 1);
 }
 
 RuleEntry* RuleTableFind(RuleTable* table, const char* text) {

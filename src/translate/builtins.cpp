@@ -32,10 +32,30 @@ const char* SkipSpacesAndTabs(const char* p) {
   return p;
 }
 
+// strstr for a word that starts with "text ", by its 'x', which is rarer in
+// source text than a 't'.
+const char* FindTextWord(const char* text, size_t length, const char* word) {
+  const size_t n = strlen(word);
+  if (length < n) return nullptr;
+  for (const char* x = static_cast<const char*>(memchr(text + 2, 'x', length - n + 1)); x;
+       x = static_cast<const char*>(memchr(x + 1, 'x', static_cast<size_t>(text + length - n + 2 - x)))) {
+    if (memcmp(x - 2, word, n) == 0) return x - 2;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
+constexpr const char* kSetPathForms[] = {"SET PATH TO", "SET DEFAULT TO"};
+
+int StartsWithSetPath(const char* text) {
+  for (const char* f : kSetPathForms)
+    if (StartsWithWord(text, f)) return 1;
+  return 0;
+}
+
 void QuoteSetPath(char* line, SourceFile* source) {
-  static constexpr const char* kForms[] = {"SET PATH TO", "SET DEFAULT TO"};
+  const auto& kForms = kSetPathForms;
   const char* form = nullptr;
   for (const char* f : kForms)
     if (StartsWithWord(line, f)) form = f;
@@ -82,13 +102,18 @@ uint32_t CopyField(char* dest, const char* src, int delimiter, uint32_t capacity
   return stored;
 }
 
+int HasTextMarker(const char* text, uint32_t length) {
+  return FindTextWord(text, length, "text QOut") || FindTextWord(text, length, "text literal");
+}
+
 int FindTextMarker(const char* text, const char** markerPos, char* field1, char* field2, char* field3) {
   static constexpr char kQOut[] = "text QOut";
   static constexpr char kLiteral[] = "text literal";
   field1[0] = field2[0] = field3[0] = '\0';
-  const char* marker = strstr(text, kQOut);
+  const size_t length = strlen(text);
+  const char* marker = FindTextWord(text, length, kQOut);
   if (!marker) {
-    marker = strstr(text, kLiteral);
+    marker = FindTextWord(text, length, kLiteral);
     if (!marker) return 0;
     // Fields written without blanks (text literal,cVar,cAdd,ltrim) come out in order.
     const char* fields = marker + sizeof kLiteral - 1;

@@ -136,9 +136,18 @@ LineSurvey SurveyLine(const char* line) {
   const Context& ctx = Ctx();
   const auto length = static_cast<uint32_t>(strlen(line));
   LineSurvey survey{length, length, true};
+  // A line short enough for every token buffer, without ';' and without a
+  // byte that could begin a key of either token table, needs no token walk.
+  uint64_t stops[4] = {};
+  if (ctx.defines) RuleTableAddFirstBytes(ctx.defines, stops);
+  if (ctx.translates) RuleTableAddFirstBytes(ctx.translates, stops);
+  stops[';' / 64] |= uint64_t{1} << (';' % 64);
+  const char* scan = line;
+  while (*scan && !((stops[UChar(*scan) / 64] >> (UChar(*scan) % 64)) & 1)) ++scan;
+  const bool walk = *scan || length >= STATEMENT_TOKEN_SIZE;
   bool defineFound = false;
   bool translateFound = false;
-  const char* pos = line;
+  const char* pos = walk ? line : line + length;
   int isWord;
   while (const uint32_t n = RuleTokenLength(pos, &isWord)) {
     const auto at = static_cast<uint32_t>(pos - line);
@@ -164,6 +173,52 @@ LineSurvey SurveyLine(const char* line) {
   if (IsBlank(UChar(line[0])) || line[0] == '#' || (ctx.commands && RuleTableMayFind(ctx.commands, line, 2)))
     survey.commandsIdle = false;
   return survey;
+}
+
+// Characters an inert line may hold: what the statement reader stores as it
+// comes, without starting a string, comment, separator or bracket string.
+struct InertTable {
+  bool inert[256];
+  constexpr InertTable() : inert() {
+    for (int c = 32; c < 256; ++c) inert[c] = true;
+    for (int c : {9, 11, 12, 13, 1, 2, 7, 8, 16, 17, 21, 24, 25, 26, 27, 28, 29, 30, 31}) inert[c] = true;  // tab, VT, FF, CR and the harmless controls
+    for (int c : {';', '"', '\'', '[', '/', '&'}) inert[c] = false;
+  }
+};
+inline constexpr InertTable kInert{};
+
+// A statement that no stage can change, written straight from the source:
+// the rest of its physical line holds only inert characters, no byte that
+// could begin a define or translate key, and no command key at its start,
+// and it is short enough for every token buffer. For such a line each step
+// of the full path (NOTE, SET PATH, the three stages, the TEXT marker) leaves
+// the text as it is, so the output is the indentation and the text.
+bool WriteInertLine(SourceFile* source, ConditionStack* stack) {
+  const Context& ctx = Ctx();
+  if (ctx.lineHook || (stack && !ConditionCurrent(stack))) return false;
+  const char* text = source->pos;
+  if (!text || text >= source->end || IsBlank(UChar(*text)) || *text == '*' || *text == '#') return false;
+  uint64_t stops[4] = {};
+  if (ctx.defines) RuleTableAddFirstBytes(ctx.defines, stops);
+  if (ctx.translates) RuleTableAddFirstBytes(ctx.translates, stops);
+  const char* limit = source->end - text > STATEMENT_TOKEN_SIZE ? text + STATEMENT_TOKEN_SIZE : source->end;
+  const char* p = text;
+  for (; p < limit; ++p) {
+    const int c = UChar(*p);
+    if (!kInert.inert[c]) break;
+    // Any byte may begin a token; only one whose pair some key has can begin a candidate.
+    if (((stops[c / 64] >> (c % 64)) & 1) &&
+        ((ctx.defines && RuleTableMayFindAt(ctx.defines, p)) || (ctx.translates && RuleTableMayFindAt(ctx.translates, p))))
+      break;
+  }
+  if (p == text || p == limit || *p != '\n') return false;
+  const auto length = static_cast<uint32_t>(p - text);
+  if (ctx.commands && RuleTableMayFind(ctx.commands, text, 2)) return false;
+  if (IsNoteStatement(text) || StartsWithSetPath(text) || HasTextMarker(text, length)) return false;
+  WriteIndentation();
+  OutPutChars(text, length);
+  source->pos = const_cast<char*>(p);  // the line end is the main loop's
+  return true;
 }
 
 // The token stage over input into output; the tokens before start are known
@@ -279,6 +334,7 @@ void TranslateLine(SourceFile* source, ConditionStack* stack) {
   char* const lineA = ctx.lineA;
   char* const lineB = ctx.lineB;
 
+  if (WriteInertLine(source, stack)) return;
   ReadNextStatement(source, lineA);
   while (IsNoteStatement(lineA)) ReadNextStatement(source, lineA);
 
@@ -296,6 +352,10 @@ void TranslateLine(SourceFile* source, ConditionStack* stack) {
       return;
     }
     const LineSurvey survey = SurveyLine(lineA);
+    if (survey.commandsIdle && !lineA[survey.defineStart] && !lineA[survey.translateStart]) {
+      CopyLine(lineB, lineA);  // what each stage would give back
+      break;
+    }
     if (ApplyTokenRulesFrom(lineA, survey.defineStart, lineB, LINE_BUFFER_SIZE, ctx.defines, 1) ||
         ApplyTokenRulesFrom(lineA, survey.translateStart, lineB, LINE_BUFFER_SIZE, ctx.translates, 0) ||
         (survey.commandsIdle ? KeepLine(lineA, lineB) : ApplyCommandRules(lineA, lineB, LINE_BUFFER_SIZE))) {

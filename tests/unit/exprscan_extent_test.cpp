@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "api/context.h"
@@ -128,9 +129,8 @@ TEST(Extent, NestingBeyondTheParserStack) {
   EXPECT_EQ(Extent(FindListElementEnd, nested(198)), "");
 }
 
-// ShrinkToExpression skips the prefixes that still hold every character the
-// failed parse looked at; it must end exactly where trying every prefix from
-// the longest down ends.
+// ShrinkToExpression parses only some of the cuts of the text; it must end
+// exactly where trying every cut from the longest down ends.
 int PlainShrink() {
   ExprScanState& s = Ctx().scan;
   for (uint32_t cut = s.limit - 1; cut > 0;) {
@@ -151,26 +151,76 @@ void LoadAndParse(const std::string& text) {
   ExprParse();
 }
 
-TEST(Extent, ShrinkingSkipsOnlyPrefixesThatCannotParse) {
+::testing::AssertionResult ShrinksAsPlain(const std::string& text) {
+  LoadAndParse(text);
+  int fast = ShrinkToExpression();
+  uint32_t fastEnd = Ctx().scan.tokenStart;
+  LoadAndParse(text);
+  int plain = PlainShrink();
+  uint32_t plainEnd = Ctx().scan.tokenStart;
+  if (fast == plain && fastEnd == plainEnd) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "text: [" << text << "] fast " << fast << "@" << fastEnd << ", plain "
+                                       << plain << "@" << plainEnd;
+}
+
+TEST(Extent, ShrinkingEndsWhereTryingEveryCutEnds) {
   const char* seeds[] = {
       "a.and.b.or.c) x",  "x := [a;b] + f(1, 'q;r' c", "C:\\*.DBF ?a?b <x,y> .t. 1.5e+3 &m.x",
       "{|a| a+1}[1]:b(2) ++ y", "n + 1.5E+3) , x <= .NOT. y", "a; b c",
       "f(g(1), {2, [3]}) \"s;t\" z", "1.and.2 ..or. 0x1F-> y",
+      // open brackets, closers inside strings and bracket strings, blank runs
+      "f(a, (b + c) d", "x := {|a| (a + x[1]) } b", "a +   \t  b  ) ", "f( [ ) ) ] x)",
+      "(a.and.b) .or. (c ", "g(x[1]( y, 'a)' ]", "{ [a] , {1, (2}}) }", "x[ [1] ](2) y",
   };
   for (const char* seed : seeds) {
     std::string all = seed;
     for (size_t from = 0; from < all.size(); ++from) {
-      for (size_t to = from; to <= all.size(); ++to) {
-        std::string text = all.substr(from, to - from);
-        LoadAndParse(text);
-        int fast = ShrinkToExpression();
-        uint32_t fastEnd = Ctx().scan.tokenStart;
-        LoadAndParse(text);
-        int plain = PlainShrink();
-        ASSERT_EQ(fast, plain) << "text: " << text;
-        ASSERT_EQ(fastEnd, Ctx().scan.tokenStart) << "text: " << text;
-      }
+      for (size_t to = from; to <= all.size(); ++to) ASSERT_TRUE(ShrinksAsPlain(all.substr(from, to - from)));
     }
+  }
+}
+
+// Random texts, from single characters and from fragments of expressions,
+// rich in brackets, quotes, dots and blanks.
+TEST(Extent, ShrinkingEndsWhereTryingEveryCutEndsOnRandomTexts) {
+  const char chars[] = "()[]{}<>'\".,;:&?!+-*=|@$\\ \tab1e";
+  const char* pieces[] = {"ab", " + ", "(", ")", "[", "]", "{|", "|", "{", "}", "'", "\"", " ", "   ",
+                          ".and.", ".OR.", "?", "&", "<", ">", "<x>", ",", ";", "x", "1", "1.5", ":",
+                          "->", "!", "++", "\t", "f(", "[a]", "0x1F", ".t.", ":=", "a.b", "C:\\"};
+  std::mt19937 random(20240611);
+  for (int round = 0; round < 6000; ++round) {
+    std::string text;
+    size_t length = random() % 48;
+    bool fromPieces = round % 2 == 1;
+    while (text.size() < length) {
+      if (fromPieces) text += pieces[random() % (sizeof pieces / sizeof pieces[0])];
+      else text += chars[random() % (sizeof chars - 1)];
+    }
+    ASSERT_TRUE(ShrinksAsPlain(text));
+  }
+}
+
+// A long argument with a group left open far before the token that stops the
+// parse: each cut in between would be a parse of its own, and so would each
+// cut into a long run of blanks.
+TEST(Extent, LongArgumentsNeedFewParses) {
+  auto repeat = [](const char* piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+  };
+  std::string open = "x := " + repeat("ab + ", 320) + "ab +?(?/+ " + repeat("ab + ", 300) + "ab +F(0) " +
+                     repeat("ab + ", 200);
+  open.resize(SCAN_TEXT_MAX, 'a');
+  std::string blanks = "a + b +" + std::string(SCAN_TEXT_MAX - 8, ' ') + "]";
+  const struct {
+    const std::string& text;
+    std::string element;
+  } cases[] = {{open, open.substr(0, open.find('('))}, {blanks, "a + b"}};
+  for (const auto& c : cases) {
+    uint32_t before = Ctx().scan.parses;
+    EXPECT_EQ(Extent(FindListElementEnd, c.text), c.element);
+    EXPECT_LE(Ctx().scan.parses - before, 8u) << c.element;
   }
 }
 
