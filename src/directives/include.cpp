@@ -18,8 +18,12 @@ namespace qvpp {
 
 namespace {
 
+// The name of messages: cut to what the buffer holds.
 void SetCurrentFileName(const char* name) {
-  std::snprintf(Ctx().currentFileName, sizeof Ctx().currentFileName, "%s", name);
+  char* dest = Ctx().currentFileName;
+  const size_t n = strnlen(name, sizeof Ctx().currentFileName - 1);
+  std::memmove(dest, name, n);
+  dest[n] = '\0';
 }
 
 // directory + separator + name; false when it does not fit the path buffer.
