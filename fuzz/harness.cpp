@@ -11,10 +11,6 @@
 #include "api/context.h"
 #include "qvpp18.h"
 
-// Printed diagnostics (a malformed or failing "#pragma PPPLUGIN") end the
-// process once the error limit is passed; here they must not, or every such
-// input would look like a crash. Install does not touch the limit.
-//
 // A "#pragma PPPLUGIN" in an input would load any library of the system and
 // call any of its functions with statement text (think of "system"): the
 // fuzz targets refuse every library. The loader then fails like one that
@@ -27,6 +23,9 @@ void Prepare() {
   static bool done = false;
   if (done) return;
   done = true;
+  // Printed diagnostics (a malformed or failing "#pragma PPPLUGIN") end the
+  // process once the error limit is passed; here they must not, or every
+  // such input would look like a crash. Install does not touch the limit.
   qvpp::Ctx().errorLimit = INT32_MAX;
   unsetenv("INCLUDE");
 }

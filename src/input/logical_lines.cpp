@@ -15,7 +15,6 @@ namespace qvpp {
 namespace {
 
 constexpr int END = -1;
-constexpr uint32_t INDENT_RECORD_MAX = INDENT_BUFFER_SIZE - 2;
 
 // Steps back over a look-ahead character; one that met the end of the text was never read.
 void StepBack(SourceFile* s, int c) {

@@ -16,6 +16,8 @@ enum SkipMode : int {
 
 constexpr uint32_t LINE_BUFFER_SIZE = 20480;
 constexpr uint32_t INDENT_BUFFER_SIZE = 512;
+// Most blanks and tabs recorded as one statement's indentation; more are dropped.
+constexpr uint32_t INDENT_RECORD_MAX = INDENT_BUFFER_SIZE - 2;
 
 int SkipToStatement(SourceFile* source, int mode, bool record);
 int SkipBlanks(SourceFile* source, int mode, bool record);

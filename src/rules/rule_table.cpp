@@ -118,10 +118,17 @@ uint16_t KeyStart(const PatternNode* key) {
 
 uint16_t TextStart(const char* text) { return static_cast<uint16_t>(ToUpper(UChar(text[0]))); }
 
+void AddStartByte(RuleTable* table, uint32_t byte) {
+  if (table->startBytes[byte]) return;
+  table->startBytes[byte] = 1;
+  table->startList[table->startCount++] = static_cast<uint8_t>(byte);
+}
+
 void AddKeyPair(RuleTable* table, uint32_t first, uint32_t second) {
   const uint32_t bit = first * 257 + second;
   table->keyPairs[bit / 64] |= uint64_t{1} << (bit % 64);
-  table->keyFirsts[first / 64] |= uint64_t{1} << (first % 64);
+  AddStartByte(table, first);
+  if (first >= 'A' && first <= 'Z') AddStartByte(table, first - 'A' + 'a');
 }
 
 void AddKeyPairsAnySecond(RuleTable* table, uint32_t first) {

@@ -50,7 +50,9 @@ struct RuleTable {
   RuleEntry* last;   // newest
   KeyIndex index;
   RuleEntry* newestByStart[256];  // newest entry per folded first character of its key
-  uint64_t keyFirsts[256 / 64];                   // first characters of the key filter's pairs
+  uint8_t startBytes[256];                        // 1 for the bytes (either case) the filter's pairs begin with
+  uint8_t startList[256];                         // those bytes, in the order they were added
+  uint16_t startCount;                            // how many there are
   uint64_t keyPairs[(KEY_PAIR_COUNT + 63) / 64];  // the key filter
 };
 
@@ -67,8 +69,8 @@ int Undefine(RuleTable* table, const char* text);
 // stages ask it for every token.
 inline int RuleTableMayFind(const RuleTable* table, const char* text, uint32_t length) {
   if (length == 0) return 1;  // nothing known about the text: only the walk can tell
+  if (!table->startBytes[UChar(text[0])]) return 0;
   const auto first = static_cast<uint32_t>(ToUpper(UChar(text[0])));
-  if (!((table->keyFirsts[first / 64] >> (first % 64)) & 1)) return 0;
   uint32_t second = KEY_PAIR_NONWORD;
   if (length >= 2 && IsIdentChar(UChar(text[0])) && IsIdentChar(UChar(text[1])))
     second = static_cast<uint32_t>(ToUpper(UChar(text[1])));
@@ -81,13 +83,6 @@ inline int RuleTableMayFindAt(const RuleTable* table, const char* p) {
   return RuleTableMayFind(table, p, 2) || (IsDigit(UChar(p[0])) && RuleTableMayFind(table, p, 1));
 }
 
-// Adds to bytes (a 256-bit set) every byte that may begin a text some key of
-// the table finds: the filter's first characters in both cases.
-inline void RuleTableAddFirstBytes(const RuleTable* table, uint64_t bytes[4]) {
-  for (int i = 0; i < 4; ++i) bytes[i] |= table->keyFirsts[i];
-  // 'A'-'Z' are bits 1-26 of word 1, 'a'-'z' bits 33-58.
-  bytes[1] |= (table->keyFirsts[1] & (uint64_t{0x3FFFFFF} << 1)) << 32;
-}
 Rule* FirstCandidate(RuleTable* table, const char* text, RuleEntry** cursor);
 Rule* NextCandidate(RuleTable* table, const char* text, RuleEntry** cursor);
 void RuleTableRelease(RuleTable** table);

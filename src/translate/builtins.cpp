@@ -46,6 +46,13 @@ const char* FindTextWord(const char* text, size_t length, const char* word) {
 
 }  // namespace
 
+int IsNoteStatement(const char* s) {
+  static constexpr char kNote[] = "NOTE";
+  for (int i = 0; i < 4; ++i)
+    if (ToUpper(UChar(s[i])) != kNote[i]) return 0;
+  return !IsAlnum(UChar(s[4]));
+}
+
 constexpr const char* kSetPathForms[] = {"SET PATH TO", "SET DEFAULT TO"};
 
 int StartsWithSetPath(const char* text) {
@@ -100,10 +107,6 @@ uint32_t CopyField(char* dest, const char* src, int delimiter, uint32_t capacity
   }
   dest[stored] = '\0';
   return stored;
-}
-
-int HasTextMarker(const char* text, uint32_t length) {
-  return FindTextWord(text, length, "text QOut") || FindTextWord(text, length, "text literal");
 }
 
 int FindTextMarker(const char* text, const char** markerPos, char* field1, char* field2, char* field3) {

@@ -1,5 +1,6 @@
 // The translation driver: one ordinary statement line through the define,
 // translate and command stages until it stops changing, then to the output.
+#include <cstddef>
 #include <cstring>
 
 #include "api/context.h"
@@ -20,20 +21,13 @@
 #include "text/rule_tokens.h"
 #include "text/text_tests.h"
 #include "translate/builtins.h"
+#include "translate/inert_lines.h"
 
 namespace qvpp {
 
 namespace {
 
 constexpr uint32_t RULE_TOKEN_SIZE = 4096;
-
-// "NOTE" in any case, not continued by a letter or digit: a comment statement.
-bool IsNoteStatement(const char* s) {
-  static constexpr char kNote[] = "NOTE";
-  for (int i = 0; i < 4; ++i)
-    if (ToUpper(UChar(s[i])) != kNote[i]) return false;
-  return !IsAlnum(UChar(s[4]));
-}
 
 void ReadNextStatement(SourceFile* source, char* line) {
   if (!ReadStatement(source, line, LINE_BUFFER_SIZE)) line[0] = '\0';
@@ -129,6 +123,13 @@ struct LineSurvey {
   bool commandsIdle;        // one statement, no '#' or leading blank, no command key at its start
 };
 
+// Could a token that begins at p be a candidate of the define or the
+// translate stage? Only if some key of their tables has its pair.
+bool MayStartCandidate(const Context& ctx, const char* p) {
+  return (ctx.defines && RuleTableMayFindAt(ctx.defines, p)) ||
+         (ctx.translates && RuleTableMayFindAt(ctx.translates, p));
+}
+
 // The tokens are walked as the stages walk them. A token too long for a
 // stage's token buffer ends the walk: the stages reach it themselves and
 // report the overflow as they would.
@@ -137,13 +138,9 @@ LineSurvey SurveyLine(const char* line) {
   const auto length = static_cast<uint32_t>(strlen(line));
   LineSurvey survey{length, length, true};
   // A line short enough for every token buffer, without ';' and without a
-  // byte that could begin a key of either token table, needs no token walk.
-  uint64_t stops[4] = {};
-  if (ctx.defines) RuleTableAddFirstBytes(ctx.defines, stops);
-  if (ctx.translates) RuleTableAddFirstBytes(ctx.translates, stops);
-  stops[';' / 64] |= uint64_t{1} << (';' % 64);
+  // byte that could begin a candidate, needs no token walk.
   const char* scan = line;
-  while (*scan && !((stops[UChar(*scan) / 64] >> (UChar(*scan) % 64)) & 1)) ++scan;
+  while (*scan && *scan != ';' && !MayStartCandidate(ctx, scan)) ++scan;
   const bool walk = *scan || length >= STATEMENT_TOKEN_SIZE;
   bool defineFound = false;
   bool translateFound = false;
@@ -175,49 +172,20 @@ LineSurvey SurveyLine(const char* line) {
   return survey;
 }
 
-// Characters an inert line may hold: what the statement reader stores as it
-// comes, without starting a string, comment, separator or bracket string.
-struct InertTable {
-  bool inert[256];
-  constexpr InertTable() : inert() {
-    for (int c = 32; c < 256; ++c) inert[c] = true;
-    for (int c : {9, 11, 12, 13, 1, 2, 7, 8, 16, 17, 21, 24, 25, 26, 27, 28, 29, 30, 31}) inert[c] = true;  // tab, VT, FF, CR and the harmless controls
-    for (int c : {';', '"', '\'', '[', '/', '&'}) inert[c] = false;
-  }
-};
-inline constexpr InertTable kInert{};
-
-// A statement that no stage can change, written straight from the source:
-// the rest of its physical line holds only inert characters, no byte that
-// could begin a define or translate key, and no command key at its start,
-// and it is short enough for every token buffer. For such a line each step
-// of the full path (NOTE, SET PATH, the three stages, the TEXT marker) leaves
-// the text as it is, so the output is the indentation and the text.
-bool WriteInertLine(SourceFile* source, ConditionStack* stack) {
+// Writes a run of statements no stage can change straight from the source
+// (see InertRunEnd); the last line end is left to the main loop. Returns
+// false, having done nothing, when the statement at the cursor is not one.
+bool WriteInertLines(SourceFile* source, ConditionStack* stack) {
   const Context& ctx = Ctx();
-  if (ctx.lineHook || (stack && !ConditionCurrent(stack))) return false;
+  if (ctx.lineHook || (stack && !ConditionCurrent(stack)) || !source->pos) return false;
   const char* text = source->pos;
-  if (!text || text >= source->end || IsBlank(UChar(*text)) || *text == '*' || *text == '#') return false;
-  uint64_t stops[4] = {};
-  if (ctx.defines) RuleTableAddFirstBytes(ctx.defines, stops);
-  if (ctx.translates) RuleTableAddFirstBytes(ctx.translates, stops);
-  const char* limit = source->end - text > STATEMENT_TOKEN_SIZE ? text + STATEMENT_TOKEN_SIZE : source->end;
-  const char* p = text;
-  for (; p < limit; ++p) {
-    const int c = UChar(*p);
-    if (!kInert.inert[c]) break;
-    // Any byte may begin a token; only one whose pair some key has can begin a candidate.
-    if (((stops[c / 64] >> (c % 64)) & 1) &&
-        ((ctx.defines && RuleTableMayFindAt(ctx.defines, p)) || (ctx.translates && RuleTableMayFindAt(ctx.translates, p))))
-      break;
-  }
-  if (p == text || p == limit || *p != '\n') return false;
-  const auto length = static_cast<uint32_t>(p - text);
-  if (ctx.commands && RuleTableMayFind(ctx.commands, text, 2)) return false;
-  if (IsNoteStatement(text) || StartsWithSetPath(text) || HasTextMarker(text, length)) return false;
+  int32_t lines = 0;
+  const char* lineEnd = InertRunEnd(ctx, text, source->end, &lines);
+  if (!lineEnd) return false;
   WriteIndentation();
-  OutPutChars(text, length);
-  source->pos = const_cast<char*>(p);  // the line end is the main loop's
+  OutPutChars(text, static_cast<uint32_t>(lineEnd - text));
+  source->pos = const_cast<char*>(lineEnd);
+  source->line += lines;
   return true;
 }
 
@@ -334,7 +302,7 @@ void TranslateLine(SourceFile* source, ConditionStack* stack) {
   char* const lineA = ctx.lineA;
   char* const lineB = ctx.lineB;
 
-  if (WriteInertLine(source, stack)) return;
+  if (WriteInertLines(source, stack)) return;
   ReadNextStatement(source, lineA);
   while (IsNoteStatement(lineA)) ReadNextStatement(source, lineA);
 

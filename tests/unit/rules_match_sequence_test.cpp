@@ -84,7 +84,25 @@ TEST_F(MatchSequenceTest, PseudoFunctionParameters) {
 }
 
 TEST_F(MatchSequenceTest, OptionalClauses) {
+  // Runs long enough to measure more places than one match keeps at hand.
+  std::string says = "SAY 1", sayCaptures = "x=1 y=";
+  std::string list = "FOO", listCaptures = "x=<";
+  for (int i = 2; i <= 40; ++i) {
+    says += ", " + std::to_string(i);
+    sayCaptures += (i > 2 ? "|" : "") + std::to_string(i);
+    list += (i > 2 ? " ," : " ") + std::string("e") + std::to_string(i);
+    listCaptures += (i > 2 ? "|,|e" : "e") + std::to_string(i);
+  }
+  list += " TO z";
+  listCaptures += "|>";
+  for (int i = 2; i <= 40; ++i) listCaptures += (i > 2 ? ",e" : "e") + std::to_string(i);
+  listCaptures += " y=z";
   Case cases[] = {
+      {"many repetitions", Cmd().Word("SAY").Mark(MM_REGULAR, "x").Opt(Cmd().Char(',').Mark(MM_REGULAR, "y")),
+       says.c_str(), 1, "", sayCaptures.c_str()},
+      {"long list before a clause",
+       Cmd().Word("FOO").Mark(MM_LIST, "x").Opt(Cmd().Word("TO").Mark(MM_REGULAR, "y")), list.c_str(), 1, "",
+       listCaptures.c_str()},
       {"follower stops the marker",
        Cmd().Word("FOO").Mark(MM_REGULAR, "x").Opt(Cmd().Word("TO").Mark(MM_REGULAR, "y")), "FOO a TO b", 1,
        "", "x=a y=b"},
