@@ -83,6 +83,7 @@ void BeginScan(uint32_t limit) {
   s.tokenStart = 0;
   s.tokenEnd = 0;
   s.reach = 0;
+  s.pathRunEnd = 0;
   s.recording = 1;
   s.depth = 0;
   s.markCount = 0;

@@ -38,6 +38,8 @@ struct ExprScanState {
   uint16_t solidBefore[SCAN_BUFFER_SIZE];    // offset after the last character before each offset
                                              // that is no space or tab, 0 for none
   uint32_t parses;                // parses run so far; wraps (tests compare counts)
+  uint32_t pathRunEnd;            // end of the run of path characters last looked at
+  int pathRunSlash;               // that run is followed by a backslash
 };
 
 }  // namespace qvpp

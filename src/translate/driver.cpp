@@ -142,11 +142,18 @@ LineSurvey SurveyLine(const char* line) {
   const char* scan = line;
   while (*scan && *scan != ';' && !MayStartCandidate(ctx, scan)) ++scan;
   const bool walk = *scan || length >= STATEMENT_TOKEN_SIZE;
+  // The whole line is the one statement the command stage would look up.
+  if (IsBlank(UChar(line[0])) || line[0] == '#' || (ctx.commands && RuleTableMayFind(ctx.commands, line, 2)))
+    survey.commandsIdle = false;
+  // Without a ';' or a token too long for a statement, the walk can stop at
+  // the second candidate.
+  const bool oneStatement = length < STATEMENT_TOKEN_SIZE && !strchr(line, ';');
   bool defineFound = false;
   bool translateFound = false;
   const char* pos = walk ? line : line + length;
   int isWord;
   while (const uint32_t n = RuleTokenLength(pos, &isWord)) {
+    if (defineFound && translateFound && (oneStatement || !survey.commandsIdle)) break;
     const auto at = static_cast<uint32_t>(pos - line);
     if (n >= RULE_TOKEN_SIZE) {
       if (!defineFound) survey.defineStart = at;
@@ -166,9 +173,6 @@ LineSurvey SurveyLine(const char* line) {
     }
     pos += n;
   }
-  // The whole line is the one statement the command stage would look up.
-  if (IsBlank(UChar(line[0])) || line[0] == '#' || (ctx.commands && RuleTableMayFind(ctx.commands, line, 2)))
-    survey.commandsIdle = false;
   return survey;
 }
 

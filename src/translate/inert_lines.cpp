@@ -117,9 +117,17 @@ bool OpensString(const char* text, const char* p) {
   return p > text && !IsIdentChar(UChar(p[-1]));
 }
 
+// A statement that begins a command key, or with a character that needs
+// the reader, is turned away before its characters are looked at.
+bool MayBeInert(const Context& ctx, const char* text, const char* end) {
+  if (text >= end || IsBlank(UChar(*text)) || *text == '*' || *text == '#') return false;
+  return !ctx.commands || !RuleTableMayFind(ctx.commands, text, 2);
+}
+
 const char* InertStatementEnd(const Context& ctx, const Starts& st, const char* text, const char* end) {
-  if (text >= end || IsBlank(UChar(*text)) || *text == '*' || *text == '#') return nullptr;
-  const char* limit = end - text > STATEMENT_TOKEN_SIZE ? text + STATEMENT_TOKEN_SIZE : end;
+  if (!MayBeInert(ctx, text, end)) return nullptr;
+  const char* limit =
+      end - text > static_cast<std::ptrdiff_t>(STATEMENT_TOKEN_SIZE) ? text + STATEMENT_TOKEN_SIZE : end;
   const char* p = text;
   for (;; ++p) {
     p = NextFlagged(st, p, limit);
@@ -135,9 +143,7 @@ const char* InertStatementEnd(const Context& ctx, const Starts& st, const char* 
     }
     if (IsStart(st, c) && MayStartCandidate(st, p)) return nullptr;
   }
-  if (p == text) return nullptr;
-  if (ctx.commands && RuleTableMayFind(ctx.commands, text, 2)) return nullptr;
-  if (IsNoteStatement(text) || StartsWithSetPath(text)) return nullptr;
+  if (p == text || IsNoteStatement(text) || StartsWithSetPath(text)) return nullptr;
   return p;
 }
 
@@ -145,6 +151,7 @@ const char* InertStatementEnd(const Context& ctx, const Starts& st, const char* 
 
 const char* InertRunEnd(const Context& ctx, const char* text, const char* end, int32_t* lines) {
   *lines = 0;
+  if (!MayBeInert(ctx, text, end)) return nullptr;
   const Starts st = StartsOf(ctx);
   const char* lineEnd = InertStatementEnd(ctx, st, text, end);
   if (!lineEnd) return nullptr;
