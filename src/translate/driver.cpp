@@ -1,6 +1,5 @@
 // The translation driver: one ordinary statement line through the define,
 // translate and command stages until it stops changing, then to the output.
-#include <cstddef>
 #include <cstring>
 
 #include "api/context.h"
