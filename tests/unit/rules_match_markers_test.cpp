@@ -11,6 +11,7 @@
 #include "rules/match_markers.h"
 #include "rules/matcher.h"
 #include "rules_match_builder.h"
+#include "installed_context.h"
 
 namespace qvpp {
 namespace {
@@ -18,11 +19,7 @@ namespace {
 using testing_support::Pattern;
 using testing_support::Render;
 
-class MatchMarkers : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(PreProcessorInstall(nullptr), 0); }
-  void TearDown() override { PreProcessorUninstall(); }
-};
+class MatchMarkers : public testing_support::InstalledContext {};
 
 // The restricted marker's word list of a one-marker pattern.
 PatternList* WordsOf(Pattern& p) { return p.first()->value.marker->words; }

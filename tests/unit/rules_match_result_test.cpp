@@ -12,17 +12,14 @@
 #include "rules/matcher.h"
 #include "rules/result_gen.h"
 #include "rules_match_builder.h"
+#include "installed_context.h"
 
 namespace qvpp {
 namespace {
 
 using testing_support::Pattern;
 
-class GenerateResultTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(PreProcessorInstall(nullptr), 0); }
-  void TearDown() override { PreProcessorUninstall(); }
-};
+class GenerateResultTest : public testing_support::InstalledContext {};
 
 Pattern Cmd() { return Pattern(RK_COMMAND); }
 

@@ -7,6 +7,7 @@
 #include "qvpp18.h"
 #include "rules/matcher.h"
 #include "rules_match_builder.h"
+#include "installed_context.h"
 
 namespace qvpp {
 namespace {
@@ -14,11 +15,7 @@ namespace {
 using testing_support::Pattern;
 using testing_support::RenderAll;
 
-class MatchSequenceTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(PreProcessorInstall(nullptr), 0); }
-  void TearDown() override { PreProcessorUninstall(); }
-};
+class MatchSequenceTest : public testing_support::InstalledContext {};
 
 Pattern Cmd() { return Pattern(RK_COMMAND); }
 

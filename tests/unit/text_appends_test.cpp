@@ -9,15 +9,12 @@
 #include "diag/report.h"
 #include "qvpp18.h"
 #include "text/appends.h"
+#include "installed_context.h"
 
 namespace qvpp {
 namespace {
 
-class Appends : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(PreProcessorInstall(nullptr), 0); }
-  void TearDown() override { PreProcessorUninstall(); }
-};
+class Appends : public testing_support::InstalledContext {};
 
 using AppendFn = std::function<void(char* dest, uint32_t* room)>;
 

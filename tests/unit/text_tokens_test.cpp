@@ -9,16 +9,13 @@
 #include "diag/report.h"
 #include "qvpp18.h"
 #include "text/rule_tokens.h"
+#include "installed_context.h"
 
 namespace qvpp {
 namespace {
 
 // Errors only throw while a context is installed.
-class InstalledContext : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(PreProcessorInstall(nullptr), 0); }
-  void TearDown() override { PreProcessorUninstall(); }
-};
+class InstalledContext : public testing_support::InstalledContext {};
 
 struct Tok {
   std::string text;
