@@ -108,7 +108,7 @@ COMMANDS = [
     "#command SET EXACT <x:ON,OFF,&> => Set( _SET_EXACT, <(x)> )",
     "#command SET CONFIRM <x:ON,OFF,&> => Set( _SET_CONFIRM, <(x)> )",
     "#command SET CURSOR <x:ON,OFF,&> => SetCursor( iif(Upper(<(x)>) == \"ON\", 1, 0) )",
-    "#command SET COLOR TO [<*spec*>] => SetColor( #<spec> )",
+    "#command SET COLOR TO [<*colors*>] => SetColor( #<colors> )",
     "#command SET DECIMALS TO <n> => Set( _SET_DECIMALS, <n> )",
     "#command CLEAR SCREEN => CLS",
     "#command CLS => Scroll() ; SetPos(0,0)",

@@ -18,7 +18,7 @@
 #command @ <row>, <col> CLEAR [TO <r2>, <c2>] => ScrClearArea( <row>, <col>, <r2>, <c2> )
 #command ? [<list,...>] => ScrLine( <list> )
 #command ?? [<list,...>] => ScrText( <list> )
-#command SET COLOR TO <*spec*> => ScrSetColor( #<spec> )
+#command SET COLOR TO <*colors*> => ScrSetColor( #<colors> )
 #command WAIT [<msg>] [TO <var>] => [<var> := ]ScrWait( <msg> )
 #command ACCEPT [<msg>] TO <var> => <var> := ScrAccept( <msg> )
 #command KEYBOARD <c> => KbdPut( <c> )
