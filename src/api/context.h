@@ -11,12 +11,15 @@ namespace qvpp {
 struct PlatformMutex;
 struct RuleTable;
 struct OutputFile;
+struct PatternList;
+struct PatternNode;
 
 constexpr int INCLUDE_DIR_MAX = 128;
 constexpr int INCLUDE_DEPTH_MAX = 16;
 constexpr int TRANSLATION_LIMIT = 512;
 constexpr uint32_t FILE_NAME_SIZE = 256;
 constexpr uint32_t PATH_BUFFER_SIZE = 1024;
+constexpr uint32_t CAPTURE_LOG_SIZE = 256;
 
 // Plug-in hook: statement text in, optional replacement out; 1 replace, 2 write as is.
 extern "C" typedef int (*LineHookFn)(const char* text, const char** replacement);
@@ -48,6 +51,10 @@ struct Context {
   char cutBuf[LINE_BUFFER_SIZE];       // matcher: text cut at the earliest follower
   char followerBuf[LINE_BUFFER_SIZE];  // matcher: upper-case copy for follower search
   ExprScanState scan;                  // expression scanner and parser state
+  PatternList* captureOwner;           // match pattern of the attempt in progress, or null
+  PatternNode* captureLog[CAPTURE_LOG_SIZE]; // nodes given capture lists in that attempt
+  uint32_t captureLogCount;            // entries in captureLog
+  bool captureLogFull;                 // more were given than the log holds
   LineHookFn lineHook;                 // plug-in hook or null
   void* hookLibrary;                   // its library; never unloaded
   // Printed diagnostics: process-wide, never reset by install or uninstall.

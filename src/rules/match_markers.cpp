@@ -428,8 +428,7 @@ int MatchMarkerIn(Marker* marker, PatternNode* node, const char** pos, int probe
   buf[0] = '\0';
   PatternList* captures = nullptr;
   if (!probe && node) {
-    if (!node->link) node->link = ListCreate(NodeRuleKind(node));
-    captures = CaptureList(node);
+    captures = EnsureCaptureList(node);
   }
 
   switch (marker->type) {

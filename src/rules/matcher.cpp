@@ -189,7 +189,7 @@ int MatchParameter(PatternNode* node, const char** pos) {
   if (!node || NodeKind(node) != PAT_PARAM || !pos || !*pos) return 0;
   char* scratch = Ctx().paramScratch;
   scratch[0] = '\0';
-  if (!node->link) node->link = ListCreate(NodeRuleKind(node));
+  EnsureCaptureList(node);
   uint32_t count = 0;
   // A line holds at most LINE_BUFFER_SIZE - 1 characters; that much and the
   // terminator fit the scratch buffer.

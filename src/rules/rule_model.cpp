@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "api/context.h"
 #include "diag/alloc.h"
 #include "diag/message_numbers.h"
 #include "diag/report.h"
@@ -198,8 +199,9 @@ PatternNode* FindParameter(PatternList* list, const char* text) {
   return nullptr;
 }
 
-void ClearCaptures(PatternList* pattern) {
-  if (!pattern) return;
+namespace {
+
+void ClearCapturesWalk(PatternList* pattern) {
   for (PatternNode* n = pattern->first; n; n = n->next) {
     uint16_t kind = NodeKind(n);
     if (kind == PAT_PARAM || kind == PAT_MARKER) {
@@ -208,9 +210,53 @@ void ClearCaptures(PatternList* pattern) {
         n->link = nullptr;
       }
     } else if (kind == OPTION && !n->sharesValue) {
-      ClearCaptures(n->value.list);
+      ClearCapturesWalk(n->value.list);
     }
   }
+}
+
+}  // namespace
+
+void BeginCaptureAttempt(PatternList* match) {
+  Context& ctx = Ctx();
+  ctx.captureOwner = match;
+  ctx.captureLogCount = 0;
+  ctx.captureLogFull = false;
+}
+
+PatternList* EnsureCaptureList(PatternNode* node) {
+  if (!node->link) {
+    node->link = ListCreate(NodeRuleKind(node));
+    Context& ctx = Ctx();
+    if (ctx.captureLogCount < CAPTURE_LOG_SIZE)
+      ctx.captureLog[ctx.captureLogCount++] = node;
+    else
+      ctx.captureLogFull = true;
+  }
+  return CaptureList(node);
+}
+
+void ClearCaptures(PatternList* pattern) {
+  if (!pattern) return;
+  Context& ctx = Ctx();
+  if (pattern != ctx.captureOwner) {
+    ClearCapturesWalk(pattern);
+    return;
+  }
+  // Every capture list of the owner's attempt was logged as it was created,
+  // unless the log ran full.
+  if (ctx.captureLogFull) {
+    ClearCapturesWalk(pattern);
+  } else {
+    for (uint32_t i = 0; i < ctx.captureLogCount; ++i) {
+      PatternNode* n = ctx.captureLog[i];
+      ListRelease(CaptureList(n));
+      n->link = nullptr;
+    }
+  }
+  ctx.captureOwner = nullptr;
+  ctx.captureLogCount = 0;
+  ctx.captureLogFull = false;
 }
 
 namespace {

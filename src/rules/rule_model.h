@@ -118,6 +118,12 @@ void SetParent(PatternList* clause, PatternNode* option);
 PatternNode* FindMatchMarker(PatternList* pattern, const char* name);
 PatternNode* FindParameter(PatternList* list, const char* text);
 void ClearCaptures(PatternList* pattern);
+// The matcher attempt about to run on `match`: clearing its captures then
+// releases just the capture lists the attempt created, not a walk of the
+// whole pattern.
+void BeginCaptureAttempt(PatternList* match);
+// Gives node an empty capture list unless it has one.
+PatternList* EnsureCaptureList(PatternNode* node);
 void ComputeFollowLists(PatternList* pattern);
 
 void NodeRelease(PatternNode* node);

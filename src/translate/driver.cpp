@@ -94,6 +94,7 @@ Rule* FindMatchingRule(RuleTable* table, const char* key, const char** pos, bool
   for (Rule* rule = FirstCandidate(table, key, &cursor); rule; rule = NextCandidate(table, key, &cursor)) {
     if (!rule->match || !rule->match->first) continue;
     CaptureScope captures(rule->match);
+    BeginCaptureAttempt(rule->match);
     const char* p = *pos;
     if (MatchSequence(rule->match->first, &p, 0) && (!wholeStatement || AtStatementEnd(p))) {
       captures.release();  // the caller's scope clears them
