@@ -95,6 +95,7 @@ QVPP_API int QVPP_CALL PreProcessFile(const char* sourceName, const char* output
       Context& ctx = Ctx();
       RunOutput output(outputName ? outputName : IN_MEMORY_NAME);
       if (outputName) {
+        OutputEnableSpooling(output.get());
         SwitchDefine(SW_P, "P", 1, 0);
         CopyName(ctx.currentFileName, sourceName, sizeof ctx.currentFileName);
         ctx.currentLine = source.get()->line;

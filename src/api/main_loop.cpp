@@ -23,6 +23,11 @@ int ProcessSource(SourceFile* source) {
     } else {
       TranslateLine(source, conditions.get());
     }
+    // Between two statements of the main source nobody holds a position in
+    // the output (an included file's loop may run inside a directive that does).
+    if (Ctx().includeDepth == 0) OutputFlushIfFull(Ctx().currentOutput);
+    // Nor in this source, whose loop this is.
+    SourceDropBehind(source);
   }
   if (!ConditionIsEmpty(conditions.get())) Report(MSG_CONDITIONAL_OPEN, source->line, nullptr);
   return 1;

@@ -43,6 +43,9 @@ int FileIsRegular(const char* path);
 // it is removed. 1 when the target now holds what was written.
 FILE* ReplacementOpen(const char* target, char* work, uint32_t size);
 int ReplacementCommit(FILE* stream, const char* target, const char* work, int ok);
+// As ReplacementOpen, but only for a regular or absent target: for any other
+// target (devices, pipes, directories) nothing is opened and the result is null.
+FILE* ReplacementOpenTemporary(const char* target, char* work, uint32_t size);
 // Bytes a `work` buffer needs for a target name of that length.
 constexpr uint32_t ReplacementWorkSize(uint32_t targetLength) { return targetLength + 64; }
 // Directory separator of candidate include paths.

@@ -43,6 +43,13 @@ struct StopTable {
 inline constexpr StopTable kStop{};
 
 constexpr int SIMD_START_MAX = 8;  // start bytes the block scan compares with
+// A run ends after the line that reaches this many bytes, so that the output
+// can be passed on between runs instead of taking a whole file at once.
+constexpr std::ptrdiff_t RUN_BYTES_MAX = 32768;
+
+#if defined(__SSE2__) && defined(__GNUC__)
+#define QVPP_INERT_SIMD 1
+#endif
 
 // The bytes that could begin a define or translate candidate.
 struct Starts {
@@ -50,6 +57,9 @@ struct Starts {
   const RuleTable* translates;
   int count;                              // distinct start bytes of both tables
   uint8_t list[SIMD_START_MAX];           // all of them when count <= SIMD_START_MAX
+#ifdef QVPP_INERT_SIMD
+  __m128i startVectors[SIMD_START_MAX];   // each of list in every lane
+#endif
 };
 
 Starts StartsOf(const Context& ctx) {
@@ -63,6 +73,9 @@ Starts StartsOf(const Context& ctx) {
       ++st.count;
     }
   }
+#ifdef QVPP_INERT_SIMD
+  for (int i = 0; i < st.count && i < SIMD_START_MAX; ++i) st.startVectors[i] = _mm_set1_epi8(static_cast<char>(st.list[i]));
+#endif
   return st;
 }
 
@@ -78,20 +91,18 @@ bool MayStartCandidate(const Starts& st, const char* p) {
 
 // The first byte in [p, end) that is a stop byte or a start byte, or end.
 const char* NextFlagged(const Starts& st, const char* p, const char* end) {
-#if defined(__SSE2__) && defined(__GNUC__)
+#ifdef QVPP_INERT_SIMD
   if (st.count <= SIMD_START_MAX) {
     // Sixteen bytes at a time: below 32, one of the stop characters, or a start byte.
     const __m128i controls = _mm_set1_epi8(31);
     __m128i stops[7];
     int n = 0;
     for (char c : {';', '"', '\'', '[', '/', '&', 'x'}) stops[n++] = _mm_set1_epi8(c);
-    __m128i starts[SIMD_START_MAX];
-    for (int i = 0; i < st.count; ++i) starts[i] = _mm_set1_epi8(static_cast<char>(st.list[i]));
     while (end - p >= 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       __m128i hit = _mm_cmpeq_epi8(_mm_max_epu8(v, controls), controls);
       for (const __m128i& s : stops) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, s));
-      for (int i = 0; i < st.count; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, starts[i]));
+      for (int i = 0; i < st.count; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, st.startVectors[i]));
       if (const int bits = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(bits));
       p += 16;
     }
@@ -143,7 +154,9 @@ const char* InertStatementEnd(const Context& ctx, const Starts& st, const char* 
     }
     if (IsStart(st, c) && MayStartCandidate(st, p)) return nullptr;
   }
-  if (p == text || IsNoteStatement(text) || StartsWithSetPath(text)) return nullptr;
+  // NOTE and the SET forms begin with their letter, in either case.
+  const int first = ToUpper(UChar(*text));
+  if (p == text || (first == 'N' && IsNoteStatement(text)) || (first == 'S' && StartsWithSetPath(text))) return nullptr;
   return p;
 }
 
@@ -155,7 +168,7 @@ const char* InertRunEnd(const Context& ctx, const char* text, const char* end, i
   const Starts st = StartsOf(ctx);
   const char* lineEnd = InertStatementEnd(ctx, st, text, end);
   if (!lineEnd) return nullptr;
-  for (;;) {
+  while (lineEnd - text < RUN_BYTES_MAX) {
     const char* next = lineEnd + 1;
     const char* body = next;
     while (body < end && IsSpaceOrTab(UChar(*body))) ++body;

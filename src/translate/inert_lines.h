@@ -12,8 +12,8 @@ struct Context;
 // line feed that ends it and, beyond it, the furthest line feed up to which
 // the following whole lines are given back by the main loop as they stand
 // (empty lines, and such statements behind an indentation of blanks and tabs
-// that the indentation record holds whole); *lines counts the line feeds in
-// between. Returns null otherwise.
+// that the indentation record holds whole), the run ending with the line that
+// reaches 32 KiB; *lines counts the line feeds in between. Returns null otherwise.
 //
 // Such a statement runs to the end of its physical line and is short enough
 // for every token buffer; it holds only characters the statement reader

@@ -193,6 +193,46 @@ TEST_F(EntryPoints, FailedWritesReport24AndKeepThePreviousFile) {
   EXPECT_EQ(Listing().find(".tmp"), std::string::npos) << Listing();
 }
 
+// Outputs beyond the spooling threshold are passed to the temporary during
+// the run; whatever fails, the target keeps its previous content, no
+// temporary stays behind, and the code is the one the first failure gives.
+TEST_F(EntryPoints, SpooledOutputsFailWithoutTrace) {
+  ASSERT_EQ(PreProcessorInstall(nullptr), 0);
+  std::string big;
+  for (int i = 0; big.size() < 400000; ++i) big += "x := " + std::to_string(i) + "\n";
+  Spit(Path("big.prg"), big);
+  Spit(Path("late.prg"), big + "y := \"open\n");
+  Spit(Path("blank.prg"), big + std::string(100000, '\n') + "#include \"" + Path("h.ch") + "\"\nz\n");
+  Spit(Path("h.ch"), "\n\n");
+  Spit(Path("out.ppo"), "previous\n");
+
+  EXPECT_EQ(PreProcessFile(Path("late.prg").c_str(), Path("out.ppo").c_str()), 25);
+  EXPECT_EQ(Slurp(Path("out.ppo")), "previous\n");
+  EXPECT_EQ(Listing().find(".tmp"), std::string::npos) << Listing();
+
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 100000;
+  auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int full = PreProcessFile(Path("big.prg").c_str(), Path("out.ppo").c_str());
+  const int fullThenLate = PreProcessFile(Path("late.prg").c_str(), Path("out.ppo").c_str());
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_EQ(full, 24);
+  EXPECT_EQ(fullThenLate, 25) << "an error later in the run comes first, as without spooling";
+  EXPECT_EQ(Slurp(Path("out.ppo")), "previous\n");
+  EXPECT_EQ(Listing().find(".tmp"), std::string::npos) << Listing();
+
+  // Blank lines before an inclusion are trimmed though spooling began before them.
+  ASSERT_EQ(PreProcessFile(Path("blank.prg").c_str(), Path("out.ppo").c_str()), 0);
+  const std::string out = Slurp(Path("out.ppo"));
+  ASSERT_GT(out.size(), big.size());
+  EXPECT_EQ(out.compare(0, big.size(), big), 0);
+  EXPECT_EQ(out.substr(big.size(), 9), "#line 1 \"") << "one line feed left before the marker";
+}
+
 TEST_F(EntryPoints, RunsLeaveNoRunStateBehind) {
   ASSERT_EQ(PreProcessorInstall(nullptr), 0);
   Ctx().includeDepth = 3;

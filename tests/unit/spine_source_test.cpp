@@ -60,6 +60,55 @@ TEST_F(SourceLoad, TextEndsInExactlyOneLineFeed) {
   }
 }
 
+// A file read through a window of any size yields, character by character,
+// the text a whole load gives: line ends folded across the pieces, trailing
+// marks dropped only at the very end, lines counted, steps back exact, and
+// nothing lost when the window drops what lies behind the cursor.
+TEST_F(SourceLoad, WindowedReadingGivesTheWholeText) {
+  std::string longLine(300, 'q');
+  const std::string files[] = {
+      "a\r\nb\rc\r\n\r\n\r\n",
+      "a\r\r\n\r",
+      std::string("x\n\x1a\0\n\x1ay\n\n\0", 10),
+      "\n\n\nlast",
+      "\n\n\n\n",
+      "* c\r\n/* a\nb */ x := 1 ;\r\n  y\r\n" + longLine + "\r\n\x1a",
+      std::string("a\0b\r\n\r\n\x1a\x1a", 9),
+  };
+  for (const std::string& file : files) {
+    const std::string path = Write(file);
+    SourceHolder whole(SourceFromFile(path.c_str()));
+    ASSERT_EQ(SourceOpenWindow(whole.get(), UINT32_MAX), 1);
+    const std::string expected(whole.get()->buffer, whole.get()->end);
+    for (uint32_t window = 1; window <= 9; ++window) {
+      SCOPED_TRACE("window " + std::to_string(window) + " file " + testing::PrintToString(file));
+      SourceHolder s(SourceFromFile(path.c_str()));
+      ASSERT_EQ(SourceOpenWindow(s.get(), window), 1);
+      SourceFile* f = s.get();
+      std::string read;
+      int32_t lines = 1;
+      for (int c; (c = SourceGetChar(f)) >= 0;) {
+        read += static_cast<char>(c);
+        if (c == '\n') {
+          ++lines;
+          // Two steps back and forth, then the safe point of the main loop.
+          SourceUngetChar(f);
+          EXPECT_EQ(f->line, lines - 1);
+          EXPECT_EQ(SourcePeek(f), '\n');
+          SourceGetChar(f);
+          SourceDropBehind(f);
+          SourceDropConsumed(f);
+        }
+        EXPECT_EQ(f->line, lines);
+      }
+      EXPECT_EQ(read, expected);
+      EXPECT_EQ(SourceGetChar(f), -1);
+      EXPECT_EQ(f->stream, nullptr) << "the file is closed once read";
+      EXPECT_EQ(f->fileSize, file.size());
+    }
+  }
+}
+
 TEST_F(SourceLoad, UnloadableNamesFail) {
   fs::create_directories(dir_ / "sub.prg");
   for (std::string name : {(dir_ / "missing.prg").string(), (dir_ / "sub.prg").string()}) {

@@ -45,7 +45,9 @@ int TempName(const char* target, unsigned n, char* work, uint32_t size) {
 
 }  // namespace
 
-FILE* ReplacementOpen(const char* target, char* work, uint32_t size) {
+namespace {
+
+FILE* OpenReplacement(const char* target, char* work, uint32_t size, bool direct) {
   if (!target || !*target || !work || size == 0) return nullptr;
   work[0] = '\0';
   char resolvedBuffer[PATH_MAX];
@@ -53,7 +55,7 @@ FILE* ReplacementOpen(const char* target, char* work, uint32_t size) {
   struct stat st;
   bool exists = stat(file, &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) return nullptr;
-  if (exists && !S_ISREG(st.st_mode)) return std::fopen(file, "w");  // device or pipe
+  if (exists && !S_ISREG(st.st_mode)) return direct ? std::fopen(file, "w") : nullptr;  // device or pipe
   if (exists && access(file, W_OK) != 0) return nullptr;  // as an open for writing would refuse
   for (unsigned n = 0; n < 100; ++n) {
     if (!TempName(file, n, work, size)) break;
@@ -71,6 +73,16 @@ FILE* ReplacementOpen(const char* target, char* work, uint32_t size) {
   }
   work[0] = '\0';
   return nullptr;
+}
+
+}  // namespace
+
+FILE* ReplacementOpen(const char* target, char* work, uint32_t size) {
+  return OpenReplacement(target, work, size, true);
+}
+
+FILE* ReplacementOpenTemporary(const char* target, char* work, uint32_t size) {
+  return OpenReplacement(target, work, size, false);
 }
 
 int ReplacementCommit(FILE* stream, const char* target, const char* work, int ok) {

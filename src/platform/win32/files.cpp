@@ -53,12 +53,14 @@ int TempName(const char* target, unsigned n, char* work, uint32_t size) {
 
 int FileIsRegular(const char* path) { return path && *path && KindOf(path) == FK_REGULAR; }
 
-FILE* ReplacementOpen(const char* target, char* work, uint32_t size) {
+namespace {
+
+FILE* OpenReplacement(const char* target, char* work, uint32_t size, bool direct) {
   if (!target || !*target || !work || size == 0) return nullptr;
   work[0] = '\0';
   FileKind kind = KindOf(target);
   if (kind == FK_DIRECTORY) return nullptr;
-  if (kind == FK_OTHER) return std::fopen(target, "w");  // device or pipe
+  if (kind == FK_OTHER) return direct ? std::fopen(target, "w") : nullptr;  // device or pipe
   if (kind == FK_REGULAR) {
     // As an open for writing would refuse.
     DWORD attributes = GetFileAttributesA(target);
@@ -79,6 +81,16 @@ FILE* ReplacementOpen(const char* target, char* work, uint32_t size) {
   }
   work[0] = '\0';
   return nullptr;
+}
+
+}  // namespace
+
+FILE* ReplacementOpen(const char* target, char* work, uint32_t size) {
+  return OpenReplacement(target, work, size, true);
+}
+
+FILE* ReplacementOpenTemporary(const char* target, char* work, uint32_t size) {
+  return OpenReplacement(target, work, size, false);
 }
 
 int ReplacementCommit(FILE* stream, const char* target, const char* work, int ok) {
