@@ -2,10 +2,6 @@
 
 namespace qvpp {
 
-namespace {
 Context gContext;  // zero-initialised; the only mutable state of the library
-}
-
-Context& Ctx() { return gContext; }
 
 }  // namespace qvpp

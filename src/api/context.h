@@ -20,6 +20,14 @@ constexpr int TRANSLATION_LIMIT = 512;
 constexpr uint32_t FILE_NAME_SIZE = 256;
 constexpr uint32_t PATH_BUFFER_SIZE = 1024;
 constexpr uint32_t CAPTURE_LOG_SIZE = 256;
+constexpr uint32_t CAPTURE_ARENA_SIZE = 65536;
+
+// A block of capture memory taken when the arena in the Context is full.
+struct CaptureChunk {
+  CaptureChunk* next;  // the chunk taken before it
+  uint32_t size;       // usable bytes after the header
+  uint32_t used;       // bytes handed out
+};
 
 // Plug-in hook: statement text in, optional replacement out; 1 replace, 2 write as is.
 extern "C" typedef int (*LineHookFn)(const char* text, const char** replacement);
@@ -50,11 +58,17 @@ struct Context {
   char listBuf[LINE_BUFFER_SIZE];      // matcher: a list's elements and commas
   char cutBuf[LINE_BUFFER_SIZE];       // matcher: text cut at the earliest follower
   char followerBuf[LINE_BUFFER_SIZE];  // matcher: upper-case copy for follower search
+  uint16_t walkStarts[LINE_BUFFER_SIZE]; // driver: offsets of the tokens of the line's walk, ascending
+  uint32_t walkStartCount;             // entries in walkStarts
   ExprScanState scan;                  // expression scanner and parser state
   PatternList* captureOwner;           // match pattern of the attempt in progress, or null
   PatternNode* captureLog[CAPTURE_LOG_SIZE]; // nodes given capture lists in that attempt
   uint32_t captureLogCount;            // entries in captureLog
   bool captureLogFull;                 // more were given than the log holds
+  bool capturePooling;                 // the attempt's capture lists come from the arena
+  uint32_t captureArenaUsed;           // bytes of captureArena handed out
+  CaptureChunk* captureChunks;         // chunks beyond the arena, newest first
+  alignas(16) char captureArena[CAPTURE_ARENA_SIZE]; // capture lists of the attempt, freed together
   LineHookFn lineHook;                 // plug-in hook or null
   void* hookLibrary;                   // its library; never unloaded
   // Printed diagnostics: process-wide, never reset by install or uninstall.
@@ -64,7 +78,10 @@ struct Context {
   void* messageModule;                 // the message library once found; kept
 };
 
-// The one accessor.
-Context& Ctx();
+// The one record, defined in context.cpp; reach it through Ctx() only.
+extern Context gContext;
+
+// The one accessor; inline, since nearly every operation asks for it.
+inline Context& Ctx() { return gContext; }
 
 }  // namespace qvpp

@@ -70,7 +70,9 @@ int IncludeFile(const char* name, const char* parent, int32_t line) {
   // the inclusion; any other parent (the including source's name) outlives it.
   char savedName[FILE_NAME_SIZE];
   if (!parent || parent == ctx.currentFileName) {
-    std::snprintf(savedName, sizeof savedName, "%s", ctx.currentFileName);
+    const size_t length = strnlen(ctx.currentFileName, sizeof savedName - 1);
+    std::memcpy(savedName, ctx.currentFileName, length);
+    savedName[length] = '\0';
     parent = savedName;
   }
 

@@ -35,11 +35,14 @@ constexpr Place kInClause{",", "{||"};
 class Out {
  public:
   Out(char* text, uint32_t* room) : start_(text), end_(text + strlen(text)), room_(room) {}
-  void Put(const char* s) { Appended(AppendText(end_, s, room_)); }
-  void Put(int c) { Appended(AppendChar(end_, c, room_)); }
+  Out(char* text, char* end, uint32_t* room) : start_(text), end_(end), room_(room) {}
+  void Put(const char* s) { end_ = AppendTextAt(end_, s, room_); }
+  void Put(int c) { end_ = AppendCharAt(end_, c, room_); }
   void PutFromParen(const char* s) { Appended(AppendFromParen(end_, s, room_)); }
   void PutMacroName(char* s) { Appended(AppendMacroName(end_, s, room_)); }
   bool EndsWithBlankOrTab() const { return end_ > start_ && (end_[-1] == ' ' || end_[-1] == '\t'); }
+  char* End() const { return end_; }
+  uint32_t* Room() const { return room_; }
 
  private:
   void Appended(int) { end_ += strlen(end_); }
@@ -338,11 +341,10 @@ int GenerateOption(PatternList* clause, char* out, uint32_t* room) {
   return GenerateOptionTo(clause, o);
 }
 
-int GenerateResult(PatternList* result, char* out, uint32_t* room) {
-  if (!result || !out || !room) return 0;
-  size_t startLength = strlen(out);
-  uint32_t startRoom = *room;
-  Out o(out, room);
+namespace {
+
+int GenerateResultTo(PatternList* result, Out& o, char* cut) {
+  const uint32_t startRoom = *o.Room();
   for (PatternNode* n = result->first; n; n = n->next) {
     switch (NodeKind(n)) {
       case PAT_CHAR: o.Put(static_cast<int>(n->value.ch)); break;
@@ -352,8 +354,8 @@ int GenerateResult(PatternList* result, char* out, uint32_t* room) {
       case PAT_PARAM: EmitParameterTo(n, o); break;
       case PAT_MARKER:
         if (!EmitMarkerTo(n->value.marker, n, o)) {
-          out[startLength] = '\0';
-          *room = startRoom;
+          *cut = '\0';
+          *o.Room() = startRoom;
           return 0;
         }
         break;
@@ -361,6 +363,22 @@ int GenerateResult(PatternList* result, char* out, uint32_t* room) {
       default: break;
     }
   }
+  return 1;
+}
+
+}  // namespace
+
+int GenerateResult(PatternList* result, char* out, uint32_t* room) {
+  if (!result || !out || !room) return 0;
+  Out o(out, room);
+  return GenerateResultTo(result, o, o.End());
+}
+
+int GenerateResultAt(PatternList* result, char* out, char** end, uint32_t* room) {
+  if (!result || !out || !end || !*end || !room) return 0;
+  Out o(out, *end, room);
+  if (!GenerateResultTo(result, o, *end)) return 0;
+  *end = o.End();
   return 1;
 }
 

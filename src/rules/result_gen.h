@@ -11,6 +11,9 @@ struct Marker;
 // Appends the result to out (NUL-terminated) against *room. 1 on success;
 // 0 on failure, with out and *room as they were.
 int GenerateResult(PatternList* result, char* out, uint32_t* room);
+// GenerateResult for a caller that keeps out's terminator at hand: *end
+// points at it and is moved to the new terminator on success.
+int GenerateResultAt(PatternList* result, char* out, char** end, uint32_t* room);
 // An optional result clause, once per item captured by its markers; 0 when a
 // marker of the clause names no match marker (nothing written then).
 int GenerateOption(PatternList* clause, char* out, uint32_t* room);

@@ -1,5 +1,6 @@
 #include "rules/rule_model.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "api/context.h"
@@ -20,8 +21,7 @@ bool IsAbbreviatingKind(uint16_t ruleKind) { return ruleKind == RK_TRANSLATE || 
 
 // Shortest abbreviation a word of the given rule kind accepts. COLOUR keeps
 // five characters so that an abbreviation cannot stop at the ambiguous COLO.
-int16_t MinLengthOf(uint16_t ruleKind, const char* text) {
-  size_t len = std::strlen(text);
+int16_t MinLengthOf(uint16_t ruleKind, const char* text, size_t len) {
   if (len > INT16_MAX) len = INT16_MAX;
   if (!IsAbbreviatingKind(ruleKind)) return static_cast<int16_t>(len);
   static constexpr char kColour[] = "COLOU";
@@ -36,11 +36,62 @@ int16_t MinLengthOf(uint16_t ruleKind, const char* text) {
   return static_cast<int16_t>(len < 4 ? len : 4);
 }
 
+// Capture memory. The capture lists of one matching attempt are made and
+// dropped together, so while an attempt runs they come from a bump arena in
+// the Context (and chunks beyond it) that is emptied when the attempt's
+// captures are cleared.
+constexpr size_t POOL_ALIGN = alignof(std::max_align_t);
+constexpr uint32_t CHUNK_MIN = 65536;
+
+size_t PoolRound(size_t n) { return (n + POOL_ALIGN - 1) & ~(POOL_ALIGN - 1); }
+constexpr size_t CHUNK_HEADER = (sizeof(CaptureChunk) + POOL_ALIGN - 1) & ~(POOL_ALIGN - 1);
+
+void* PoolAlloc(size_t n) {
+  Context& ctx = Ctx();
+  n = PoolRound(n);
+  if (n <= CAPTURE_ARENA_SIZE - ctx.captureArenaUsed) {
+    void* p = ctx.captureArena + ctx.captureArenaUsed;
+    ctx.captureArenaUsed += static_cast<uint32_t>(n);
+    return p;
+  }
+  CaptureChunk* chunk = ctx.captureChunks;
+  if (!chunk || n > chunk->size - chunk->used) {
+    const size_t size = n > CHUNK_MIN ? n : CHUNK_MIN;
+    chunk = static_cast<CaptureChunk*>(CheckedAlloc(CHUNK_HEADER + size));
+    chunk->next = ctx.captureChunks;
+    chunk->size = static_cast<uint32_t>(size);
+    chunk->used = 0;
+    ctx.captureChunks = chunk;
+  }
+  void* p = reinterpret_cast<char*>(chunk) + CHUNK_HEADER + chunk->used;
+  chunk->used += static_cast<uint32_t>(n);
+  return p;
+}
+
+void* PoolAllocZero(size_t n) { return std::memset(PoolAlloc(n), 0, n); }
+
+void PoolReset() {
+  Context& ctx = Ctx();
+  ctx.captureArenaUsed = 0;
+  while (CaptureChunk* chunk = ctx.captureChunks) {
+    ctx.captureChunks = chunk->next;
+    CheckedFree(chunk);
+  }
+}
+
 PatternNode* NewNode(PatternList* list, uint16_t nodeKind) {
   if (list->first && !list->last) ReportFatal(MSG_BAD_PATTERN, 0, nullptr);
-  auto* node = static_cast<PatternNode*>(CheckedAllocZero(1, sizeof(PatternNode)));
+  auto* node = static_cast<PatternNode*>(list->pooled ? PoolAllocZero(sizeof(PatternNode))
+                                                      : CheckedAllocZero(1, sizeof(PatternNode)));
   node->type = static_cast<uint16_t>((nodeKind & PAT_KIND_MASK) | (list->kind & 0xFF));
+  node->pooled = list->pooled;
   return node;
+}
+
+// An owned copy of text (length bytes) for node.
+char* NodeText(const PatternNode* node, const char* text, size_t length) {
+  if (!node->pooled) return CheckedStrDup(text);
+  return static_cast<char*>(std::memcpy(PoolAlloc(length + 1), text, length + 1));
 }
 
 void LinkLast(PatternList* list, PatternNode* node) {
@@ -84,8 +135,9 @@ PatternNode* ListAppendChar(PatternList* list, uint16_t nodeKind, uint32_t ch) {
 PatternNode* ListAppendText(PatternList* list, uint16_t nodeKind, const char* text) {
   if (!list || !text) return nullptr;
   PatternNode* node = NewNode(list, nodeKind);
-  node->value.text = CheckedStrDup(text);
-  if (IsTextKind(nodeKind & PAT_KIND_MASK)) node->minLength = MinLengthOf(list->kind, text);
+  const size_t length = std::strlen(text);
+  node->value.text = NodeText(node, text, length);
+  if (IsTextKind(nodeKind & PAT_KIND_MASK)) node->minLength = MinLengthOf(list->kind, text, length);
   LinkLast(list, node);
   return node;
 }
@@ -113,7 +165,8 @@ PatternNode* ListAppendCopy(PatternList* list, const PatternNode* node) {
   copy->minLength = node->minLength;
   uint16_t kind = NodeKind(node);
   if (IsTextKind(kind)) {
-    copy->value.text = CheckedStrDup(node->value.text ? node->value.text : "");
+    const char* text = node->value.text ? node->value.text : "";
+    copy->value.text = NodeText(copy, text, std::strlen(text));
   } else {
     copy->value = node->value;
     copy->sharesValue = (kind == PAT_MARKER || kind == OPTION);
@@ -222,13 +275,26 @@ void BeginCaptureAttempt(PatternList* match) {
   ctx.captureOwner = match;
   ctx.captureLogCount = 0;
   ctx.captureLogFull = false;
+  // Capture memory still in use (an attempt whose captures were never
+  // cleared) must outlive this attempt: then its lists come from the heap.
+  ctx.capturePooling = ctx.captureArenaUsed == 0 && !ctx.captureChunks;
 }
 
 PatternList* EnsureCaptureList(PatternNode* node) {
   if (!node->link) {
-    node->link = ListCreate(NodeRuleKind(node));
     Context& ctx = Ctx();
-    if (ctx.captureLogCount < CAPTURE_LOG_SIZE)
+    // Only logged lists are pooled: clearing the attempt reaches each of them.
+    const bool logged = ctx.captureLogCount < CAPTURE_LOG_SIZE;
+    PatternList* list;
+    if (logged && ctx.capturePooling && ctx.captureOwner) {
+      list = static_cast<PatternList*>(PoolAllocZero(sizeof(PatternList)));
+      list->kind = NodeRuleKind(node);
+      list->pooled = true;
+    } else {
+      list = ListCreate(NodeRuleKind(node));
+    }
+    node->link = list;
+    if (logged)
       ctx.captureLog[ctx.captureLogCount++] = node;
     else
       ctx.captureLogFull = true;
@@ -244,19 +310,18 @@ void ClearCaptures(PatternList* pattern) {
     return;
   }
   // Every capture list of the owner's attempt was logged as it was created,
-  // unless the log ran full.
-  if (ctx.captureLogFull) {
-    ClearCapturesWalk(pattern);
-  } else {
-    for (uint32_t i = 0; i < ctx.captureLogCount; ++i) {
-      PatternNode* n = ctx.captureLog[i];
-      ListRelease(CaptureList(n));
-      n->link = nullptr;
-    }
+  // unless the log ran full; then the walk finds the rest.
+  for (uint32_t i = 0; i < ctx.captureLogCount; ++i) {
+    PatternNode* n = ctx.captureLog[i];
+    ListRelease(CaptureList(n));
+    n->link = nullptr;
   }
+  if (ctx.captureLogFull) ClearCapturesWalk(pattern);
+  if (ctx.capturePooling) PoolReset();
   ctx.captureOwner = nullptr;
   ctx.captureLogCount = 0;
   ctx.captureLogFull = false;
+  ctx.capturePooling = false;
 }
 
 namespace {
@@ -314,7 +379,7 @@ void ComputeFollowLists(PatternList* pattern) {
 }
 
 void NodeRelease(PatternNode* node) {
-  if (!node) return;
+  if (!node || node->pooled) return;  // pooled memory goes with its attempt
   uint16_t kind = NodeKind(node);
   if (IsTextKind(kind)) {
     CheckedFree(node->value.text);
@@ -332,10 +397,10 @@ void ListRelease(PatternList* list) {
   PatternNode* n = list->first;
   while (n) {
     PatternNode* next = n->next;
-    NodeRelease(n);
+    NodeRelease(n);  // pooled nodes stay for their attempt
     n = next;
   }
-  CheckedFree(list);
+  if (!list->pooled) CheckedFree(list);
 }
 
 void RuleRelease(Rule* rule) {

@@ -82,6 +82,7 @@ struct PatternNode {
   PatternNode* prev;
   // Follow-list copies share value.marker / value.list with their original.
   bool sharesValue;
+  bool pooled;  // capture memory of the attempt in progress: released with it, never alone
 };
 
 inline uint16_t NodeKind(const PatternNode* n) { return n->type & PAT_KIND_MASK; }
@@ -92,6 +93,7 @@ struct PatternList {
   uint16_t kind;       // RuleKind given at creation; low byte of every appended node's type
   PatternNode* first;
   PatternNode* last;
+  bool pooled;         // a capture list in the attempt's memory: its nodes and texts are too
 };
 
 struct Rule {

@@ -177,6 +177,7 @@ bool MayFindKey(const RuleTable* table, const char* text) { return RuleTableMayF
 RuleTable* RuleTableCreate() {
   auto* table = static_cast<RuleTable*>(CheckedAllocZero(1, sizeof(RuleTable)));
   KeyIndexInit(&table->index, KEY_INDEX_GROWTH);
+  table->cacheStamp = 1;  // the zeroed slots hold stamp 0: empty
   return table;
 }
 
@@ -199,6 +200,10 @@ int RuleTableInsert(RuleTable* table, PatternNode* key, Rule* rule) {
   }
   KeyIndexInsert(&table->index, key, entry);
   AddKeyFilter(table, key);
+  if (++table->cacheStamp == 0) {  // wrapped: clear the slots so none is taken for valid
+    std::memset(table->tokenCache, 0, sizeof table->tokenCache);
+    table->cacheStamp = 1;
+  }
   return 1;
 }
 
@@ -221,6 +226,26 @@ int Undefine(RuleTable* table, const char* text) {
 
 Rule* FirstCandidate(RuleTable* table, const char* text, RuleEntry** cursor) {
   RuleEntry* entry = RuleTableFind(table, text);
+  if (cursor) *cursor = entry;
+  return entry && entry->active ? entry->rule : nullptr;
+}
+
+Rule* FirstCandidateToken(RuleTable* table, const char* token, RuleEntry** cursor) {
+  if (!table || !token) return FirstCandidate(table, token, cursor);
+  uint32_t hash = 2166136261u;
+  size_t length = 0;
+  for (; token[length] && length < TOKEN_CACHE_TEXT; ++length) hash = (hash ^ UChar(token[length])) * 16777619u;
+  if (length >= TOKEN_CACHE_TEXT) return FirstCandidate(table, token, cursor);
+  TokenCacheSlot& slot = table->tokenCache[hash % TOKEN_CACHE_SLOTS];
+  RuleEntry* entry;
+  if (slot.stamp == table->cacheStamp && std::memcmp(slot.text, token, length + 1) == 0) {
+    entry = slot.entry;
+  } else {
+    entry = RuleTableFind(table, token);
+    std::memcpy(slot.text, token, length + 1);
+    slot.entry = entry;
+    slot.stamp = table->cacheStamp;
+  }
   if (cursor) *cursor = entry;
   return entry && entry->active ? entry->rule : nullptr;
 }

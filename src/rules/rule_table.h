@@ -45,6 +45,19 @@ struct KeyIndex {
 constexpr uint32_t KEY_PAIR_NONWORD = 256;
 constexpr uint32_t KEY_PAIR_COUNT = 256 * 257;
 
+// Lookups of whole tokens remembered: the token stages look the same few
+// words up again and again, and what the index finds for a token depends on
+// its text alone. Any insert forgets them all (the stamp moves on); #undef
+// changes no lookup, only the entry's flag, which is read afresh.
+constexpr uint32_t TOKEN_CACHE_SLOTS = 256;
+constexpr uint32_t TOKEN_CACHE_TEXT = 24;  // longest token remembered, terminator included
+
+struct TokenCacheSlot {
+  char text[TOKEN_CACHE_TEXT];  // the token looked up
+  RuleEntry* entry;             // what the index found for it, or null
+  uint32_t stamp;               // the table's stamp when stored; another stamp: empty
+};
+
 struct RuleTable {
   RuleEntry* first;  // oldest
   RuleEntry* last;   // newest
@@ -54,6 +67,8 @@ struct RuleTable {
   uint8_t startList[256];                         // those bytes, in the order they were added
   uint16_t startCount;                            // how many there are
   uint64_t keyPairs[(KEY_PAIR_COUNT + 63) / 64];  // the key filter
+  uint32_t cacheStamp;                            // stamp of the valid token cache slots
+  TokenCacheSlot tokenCache[TOKEN_CACHE_SLOTS];   // remembered token lookups
 };
 
 constexpr uint32_t KEY_INDEX_GROWTH = 512;  // initial slots and growth step
@@ -84,6 +99,9 @@ inline int RuleTableMayFindAt(const RuleTable* table, const char* p) {
 }
 
 Rule* FirstCandidate(RuleTable* table, const char* text, RuleEntry** cursor);
+// FirstCandidate for a text that is one whole token (NUL-terminated), as the
+// token stages look up: the same result, remembered.
+Rule* FirstCandidateToken(RuleTable* table, const char* token, RuleEntry** cursor);
 Rule* NextCandidate(RuleTable* table, const char* text, RuleEntry** cursor);
 void RuleTableRelease(RuleTable** table);
 

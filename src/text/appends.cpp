@@ -25,6 +25,8 @@ void Put(char* dest, const char* src, uint32_t n, uint32_t* room) {
 
 }  // namespace
 
+void AppendOverflow() { ReportFatal(MSG_BUFFER_FULL, 0, nullptr); }
+
 int AppendText(char* dest, const char* src, uint32_t* room) {
   uint32_t n = static_cast<uint32_t>(strlen(src));
   Reserve(n + 1, room);

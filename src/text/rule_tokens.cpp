@@ -60,11 +60,7 @@ uint32_t TokenLength(const unsigned char* p, int* isWord) {
 
 }  // namespace
 
-uint32_t RuleTokenLength(const char* pos, int* isWord) {
-  *isWord = 0;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(pos);
-  return *p ? TokenLength(p, isWord) : 0;
-}
+uint32_t RuleTokenLengthAt(const unsigned char* pos, int* isWord) { return TokenLength(pos, isWord); }
 
 uint32_t NextRuleToken(const char* pos, char* token, uint32_t capacity, int* isWord) {
   uint32_t n = RuleTokenLength(pos, isWord);

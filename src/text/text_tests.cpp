@@ -78,9 +78,9 @@ int ChooseQuote(const char* text) {
   return '[';
 }
 
-int LeadingWordLength(const char* text) {
+int DottedWordLength(const char* text) {
   const unsigned char* p = Bytes(text);
-  if (*p == '.') {
+  {
     static constexpr struct {
       const char* word;
       int length;
@@ -91,10 +91,7 @@ int LeadingWordLength(const char* text) {
       if (i == d.length) return d.length;
     }
   }
-  if (!IsIdentChar(*p)) return 1;
-  int n = 0;
-  while (IsIdentChar(p[n])) ++n;
-  return n;
+  return 1;
 }
 
 }  // namespace qvpp

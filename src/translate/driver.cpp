@@ -88,10 +88,13 @@ bool AtStatementEnd(const char* p) {
 // first; *pos then lies after the matched text. A command must match its
 // whole statement: only blanks or a ';' may follow. Captures of rules that
 // did not match are cleared.
-Rule* FindMatchingRule(RuleTable* table, const char* key, const char** pos, bool wholeStatement) {
+Rule* FindMatchingRule(RuleTable* table, const char* key, const char** pos, bool wholeStatement,
+                       bool* tried = nullptr) {
   if (!table) return nullptr;
   RuleEntry* cursor = nullptr;
-  for (Rule* rule = FirstCandidate(table, key, &cursor); rule; rule = NextCandidate(table, key, &cursor)) {
+  Rule* rule = wholeStatement ? FirstCandidate(table, key, &cursor) : FirstCandidateToken(table, key, &cursor);
+  for (; rule; rule = NextCandidate(table, key, &cursor)) {
+    if (tried) *tried = true;
     if (!rule->match || !rule->match->first) continue;
     CaptureScope captures(rule->match);
     BeginCaptureAttempt(rule->match);
@@ -114,13 +117,51 @@ bool IsTokenCandidate(const char* token, uint32_t length, int wordsOnly) {
   return true;
 }
 
-// What one walk over the tokens of a line tells the three stages: where each
-// token stage can first find a key (every token before it would be passed
-// over), and whether the command stage would give the line back unchanged.
+// What the walk over the tokens of a line tells the later stages: where the
+// translate stage can first find a key (every token before it would be
+// passed over), and whether the command stage would give the line back
+// unchanged. The define stage walks the tokens anyway, so it surveys them as
+// it goes; the walk is finished separately only when that stage stops early.
 struct LineSurvey {
-  uint32_t defineStart;     // offset of the first possible define candidate, or the length
-  uint32_t translateStart;  // offset of the first possible translate candidate, or the length
+  bool walk;                // some token may be a define or translate candidate
+  bool oneStatement;        // no ';' and no token too long for a statement can occur
+  bool translateFound;      // translateStart is known
+  uint32_t translateStart;  // offset of the first possible translate candidate
   bool commandsIdle;        // one statement, no '#' or leading blank, no command key at its start
+  uint32_t idleEndedAt;     // offset of the token of the walk that ended commandsIdle, or NO_OFFSET
+  const char* resume;       // next token of the walk still to survey; null when surveyed
+};
+
+constexpr uint32_t NO_OFFSET = UINT32_MAX;
+
+// What the next pass needs to know after a token stage replaced the token at
+// offset at: the line is unchanged before at, so the tokens read before it
+// are as they were, unless reading one looked at the changed text; and a
+// stage passes over every token before the first one it tried a rule on.
+struct PassRestart {
+  bool valid;               // a token stage replaced a token in the last pass
+  uint32_t at;              // offset of the replaced token
+  uint32_t defineTried;     // first token the define stage tried a rule on, or NO_OFFSET
+  bool translateRan;        // the translate stage replaced the token
+  uint32_t translateTried;  // first token the translate stage tried a rule on, or NO_OFFSET
+  bool translateFound;      // the survey's translate candidate
+  uint32_t translateStart;
+  uint32_t idleEndedAt;     // the survey's idleEndedAt
+};
+constexpr PassRestart NO_RESTART{false, 0, NO_OFFSET, false, NO_OFFSET, false, 0, NO_OFFSET};
+
+// Where the stages of a pass begin.
+struct PassStart {
+  uint32_t defineFrom;     // token offset the define stage begins at
+  uint32_t translateFrom;  // token offset the translate stage may begin at
+};
+
+// What a token stage tells of its walk.
+struct StageWalk {
+  LineSurvey* survey;      // surveyed as walked (define stage), or null
+  bool record;             // keeps the token offsets walked in the context (define stage)
+  uint32_t firstTried;     // out: offset of the first token some rule was tried on, or NO_OFFSET
+  uint32_t replacedAt;     // out: offset of the token replaced, or NO_OFFSET
 };
 
 // Could a token that begins at p be a candidate of the define or the
@@ -130,50 +171,78 @@ bool MayStartCandidate(const Context& ctx, const char* p) {
          (ctx.translates && RuleTableMayFindAt(ctx.translates, p));
 }
 
-// The tokens are walked as the stages walk them. A token too long for a
-// stage's token buffer ends the walk: the stages reach it themselves and
-// report the overflow as they would.
-LineSurvey SurveyLine(const char* line) {
-  const Context& ctx = Ctx();
+// What the line tells before any token is walked.
+LineSurvey BeginSurvey(const Context& ctx, const char* line) {
   const auto length = static_cast<uint32_t>(strlen(line));
-  LineSurvey survey{length, length, true};
+  LineSurvey survey{};
   // A line short enough for every token buffer, without ';' and without a
   // byte that could begin a candidate, needs no token walk.
   const char* scan = line;
   while (*scan && *scan != ';' && !MayStartCandidate(ctx, scan)) ++scan;
-  const bool walk = *scan || length >= STATEMENT_TOKEN_SIZE;
+  survey.walk = *scan || length >= STATEMENT_TOKEN_SIZE;
   // The whole line is the one statement the command stage would look up.
-  if (IsBlank(UChar(line[0])) || line[0] == '#' || (ctx.commands && RuleTableMayFind(ctx.commands, line, 2)))
-    survey.commandsIdle = false;
+  survey.commandsIdle =
+      !(IsBlank(UChar(line[0])) || line[0] == '#' || (ctx.commands && RuleTableMayFind(ctx.commands, line, 2)));
   // Without a ';' or a token too long for a statement, the walk can stop at
-  // the second candidate.
-  const bool oneStatement = length < STATEMENT_TOKEN_SIZE && !strchr(line, ';');
-  bool defineFound = false;
-  bool translateFound = false;
-  const char* pos = walk ? line : line + length;
+  // the first translate candidate.
+  survey.oneStatement = length < STATEMENT_TOKEN_SIZE && !strchr(line, ';');
+  survey.idleEndedAt = NO_OFFSET;
+  survey.resume = survey.walk ? line : nullptr;
+  return survey;
+}
+
+// Takes over what the last pass's survey knew of the tokens before from.
+void ResumeSurvey(LineSurvey* survey, const char* line, const PassRestart& restart, uint32_t from) {
+  if (restart.translateFound && restart.translateStart < from) {
+    survey->translateFound = true;
+    survey->translateStart = restart.translateStart;
+  }
+  if (restart.idleEndedAt < from) {
+    survey->commandsIdle = false;
+    survey->idleEndedAt = restart.idleEndedAt;
+  }
+  survey->resume = line + from;
+}
+
+bool SurveyComplete(const LineSurvey& survey) {
+  return survey.translateFound && (survey.oneStatement || !survey.commandsIdle);
+}
+
+// Notes one token of the walk (shorter than a token buffer).
+inline void SurveyToken(const Context& ctx, LineSurvey* survey, const char* line, const char* pos, uint32_t n) {
+  if ((n >= STATEMENT_TOKEN_SIZE || (n == 1 && *pos == ';')) && survey->commandsIdle) {
+    survey->commandsIdle = false;
+    survey->idleEndedAt = static_cast<uint32_t>(pos - line);
+  }
+  if (!survey->translateFound && ctx.translates && RuleTableMayFind(ctx.translates, pos, n) &&
+      IsTokenCandidate(pos, n, 0)) {
+    survey->translateStart = static_cast<uint32_t>(pos - line);
+    survey->translateFound = true;
+  }
+}
+
+// Surveys the tokens from survey->resume on. A token too long for a stage's
+// token buffer ends the walk: the stages reach it themselves and report the
+// overflow as they would.
+void FinishSurvey(const Context& ctx, LineSurvey* survey, const char* line) {
+  const char* pos = survey->resume;
+  survey->resume = nullptr;
+  if (!pos) return;
   int isWord;
-  while (const uint32_t n = RuleTokenLength(pos, &isWord)) {
-    if (defineFound && translateFound && (oneStatement || !survey.commandsIdle)) break;
-    const auto at = static_cast<uint32_t>(pos - line);
+  while (!SurveyComplete(*survey)) {
+    const uint32_t n = RuleTokenLength(pos, &isWord);
+    if (n == 0) break;
     if (n >= RULE_TOKEN_SIZE) {
-      if (!defineFound) survey.defineStart = at;
-      if (!translateFound) survey.translateStart = at;
-      survey.commandsIdle = false;
-      return survey;
+      if (!survey->translateFound) {
+        survey->translateStart = static_cast<uint32_t>(pos - line);
+        survey->translateFound = true;
+      }
+      survey->commandsIdle = false;
+      return;
     }
-    if (n >= STATEMENT_TOKEN_SIZE || (n == 1 && *pos == ';')) survey.commandsIdle = false;
-    if (!defineFound && ctx.defines && RuleTableMayFind(ctx.defines, pos, n) && IsTokenCandidate(pos, n, 1)) {
-      survey.defineStart = at;
-      defineFound = true;
-    }
-    if (!translateFound && ctx.translates && RuleTableMayFind(ctx.translates, pos, n) &&
-        IsTokenCandidate(pos, n, 0)) {
-      survey.translateStart = at;
-      translateFound = true;
-    }
+    SurveyToken(ctx, survey, line, pos, n);
     pos += n;
   }
-  return survey;
 }
 
 // Writes a run of statements no stage can change straight from the source
@@ -193,10 +262,71 @@ bool WriteInertLines(SourceFile* source, ConditionStack* stack) {
   return true;
 }
 
+// Keeps the offset of a token of the define stage's walk. The offsets before
+// the walk's start are those of earlier passes over the same tokens.
+void RecordTokenStart(Context& ctx, uint32_t at) {
+  if (ctx.walkStartCount < LINE_BUFFER_SIZE) ctx.walkStarts[ctx.walkStartCount++] = static_cast<uint16_t>(at);
+}
+
+// Drops the recorded offsets from at on.
+void TruncateTokenStarts(Context& ctx, uint32_t at) {
+  uint32_t lo = 0;
+  uint32_t hi = ctx.walkStartCount;
+  while (lo < hi) {  // the first start at or after at
+    const uint32_t mid = (lo + hi) / 2;
+    if (ctx.walkStarts[mid] < at)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  ctx.walkStartCount = lo;
+}
+
+// The token the stages of this pass may begin at after the token at offset
+// at was replaced: the recorded tokens before it read alike in the line as it
+// now is. A token that ends more than four characters before at read nothing
+// that changed (a dot looks up to four characters ahead for .and.; a word, a
+// number or a run of other characters at the character after it); the ones
+// after it are read again and compared.
+uint32_t UnchangedTokenEnd(const Context& ctx, const char* line, uint32_t at) {
+  const uint16_t* starts = ctx.walkStarts;
+  const uint32_t count = ctx.walkStartCount;
+  if (count == 0 || starts[0] != 0) return 0;
+  uint32_t lo = 0;
+  uint32_t hi = count;
+  while (lo < hi) {  // the first start s with s + 4 >= at
+    const uint32_t mid = (lo + hi) / 2;
+    if (static_cast<uint32_t>(starts[mid]) + 4 < at)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  uint32_t i = lo > 0 ? lo - 1 : 0;
+  int isWord;
+  while (i + 1 < count && starts[i + 1] <= at &&
+         RuleTokenLength(line + starts[i], &isWord) == static_cast<uint32_t>(starts[i + 1] - starts[i]))
+    ++i;
+  return starts[i];
+}
+
+// Where the stages begin after the last pass's replacement: no further than
+// the unchanged tokens, nor than the first token each stage tried a rule on.
+PassStart StartAfter(const Context& ctx, const char* line, const PassRestart& restart) {
+  if (!restart.valid) return PassStart{0, 0};
+  const uint32_t unchanged = UnchangedTokenEnd(ctx, line, restart.at);
+  PassStart start{unchanged, 0};
+  if (restart.defineTried < start.defineFrom) start.defineFrom = restart.defineTried;
+  if (restart.translateRan)
+    start.translateFrom = restart.translateTried < unchanged ? restart.translateTried : unchanged;
+  return start;
+}
+
 // The token stage over input into output; the tokens before start are known
-// to be no candidates.
+// to be no candidates. With a walk record, the tokens walked are surveyed
+// and recorded until the stage leaves the plain token walk (at a rule that
+// matched), and the places that tell the next pass where to begin are noted.
 int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_t capacity, RuleTable* table,
-                        int wordsOnly) {
+                        int wordsOnly, StageWalk* walk) {
   uint32_t room = capacity;
   if (room == 0) ReportFatal(MSG_BUFFER_FULL, 0, nullptr);
   output[0] = '\0';
@@ -206,17 +336,33 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
   // by token, without the cost per token.
   const char* copied = input;
   auto flush = [&](const char* upTo) {
-    const auto n = static_cast<uint32_t>(upTo - copied);
-    AppendChars(end, copied, n, &room);
-    end += n;
+    end = AppendSpanAt(end, copied, static_cast<uint32_t>(upTo - copied), &room);
     copied = upTo;
   };
+  Context& ctx = Ctx();
+  LineSurvey* survey = walk ? walk->survey : nullptr;
+  if (survey && (SurveyComplete(*survey) || survey->resume != input + start)) survey = nullptr;
+  bool record = walk && walk->record;
+  if (record) TruncateTokenStarts(ctx, start);
+  if (walk) {
+    walk->firstTried = NO_OFFSET;
+    walk->replacedAt = NO_OFFSET;
+  }
   const char* pos = input + start;
   char token[RULE_TOKEN_SIZE];
   int isWord;
   bool substituted = false;
   while (const uint32_t n = RuleTokenLength(pos, &isWord)) {
     if (n >= RULE_TOKEN_SIZE) ReportFatal(MSG_BUFFER_FULL, 0, nullptr);
+    const auto at = static_cast<uint32_t>(pos - input);
+    if (record) RecordTokenStart(ctx, at);
+    if (survey) {
+      SurveyToken(ctx, survey, input, pos, n);
+      if (SurveyComplete(*survey)) {
+        survey->resume = nullptr;
+        survey = nullptr;
+      }
+    }
     // Most tokens start no key of the table: they are passed over without
     // being copied out or looked up.
     if (!table || !RuleTableMayFind(table, pos, n) || !IsTokenCandidate(pos, n, wordsOnly)) {
@@ -225,13 +371,20 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
     }
     NextRuleToken(pos, token, RULE_TOKEN_SIZE, &isWord);
     const char* after = pos;
-    Rule* rule = FindMatchingRule(table, token, &after, false);
+    bool tried = false;
+    Rule* rule = FindMatchingRule(table, token, &after, false, &tried);
+    if (tried && walk && walk->firstTried == NO_OFFSET) walk->firstTried = at;
     CaptureScope captures(rule ? rule->match : nullptr);
     if (rule && after > pos) {
+      if (survey) {
+        survey->resume = pos + n;  // the walk goes on where the stage leaves it
+        survey = nullptr;
+      }
+      record = false;
       flush(pos);
-      if (GenerateResult(rule->result, output, &room)) {
-        end += strlen(end);
-        AppendText(end, after, &room);
+      if (GenerateResultAt(rule->result, output, &end, &room)) {
+        if (walk) walk->replacedAt = at;
+        AppendTextAt(end, after, &room);
         substituted = true;
         break;  // one substitution per call; the rest of the line as it was
       }
@@ -241,6 +394,7 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
     }
     pos += n;  // no rule, or one that matched nothing: no match
   }
+  if (survey) survey->resume = nullptr;  // every token surveyed
   if (!substituted) {
     flush(pos);
     return 0;  // every token copied verbatim: the output is the input
@@ -248,16 +402,20 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
   return strcmp(output, input) != 0;
 }
 
-// What the command stage gives for a line the survey found idle: the line itself.
-int KeepLine(const char* input, char* output) {
-  CopyLine(output, input);
-  return 0;
+// What the next pass needs after a token stage of this one replaced the token at at.
+PassRestart RestartAfter(const LineSurvey& survey, uint32_t at, uint32_t defineTried, bool translateRan,
+                         uint32_t translateTried) {
+  PassRestart restart{true, at, defineTried, translateRan, translateTried, false, 0, NO_OFFSET};
+  restart.translateFound = survey.translateFound;
+  restart.translateStart = survey.translateStart;
+  restart.idleEndedAt = survey.idleEndedAt;
+  return restart;
 }
 
 }  // namespace
 
 int ApplyTokenRules(const char* input, char* output, uint32_t capacity, RuleTable* table, int wordsOnly) {
-  return ApplyTokenRulesFrom(input, 0, output, capacity, table, wordsOnly);
+  return ApplyTokenRulesFrom(input, 0, output, capacity, table, wordsOnly, nullptr);
 }
 
 int ApplyCommandRules(const char* input, char* output, uint32_t capacity) {
@@ -272,7 +430,7 @@ int ApplyCommandRules(const char* input, char* output, uint32_t capacity) {
     const int more = NextStatement(&pos, statement, LINE_BUFFER_SIZE);
     if (StartsWithMacroWord(statement)) {
       // A macro word in the first word: the command is known only at run time.
-      AppendText(end, statement, &room);
+      end = AppendTextAt(end, statement, &room);
     } else if (statement[0] == '#') {
       uint32_t pendingRoom = LINE_BUFFER_SIZE;
       ctx.lineD[0] = '\0';
@@ -284,7 +442,7 @@ int ApplyCommandRules(const char* input, char* output, uint32_t capacity) {
       Rule* applied = FindMatchingRule(ctx.commands, statement, &p, true);
       CaptureScope captures(applied ? applied->match : nullptr);
       if (applied) {
-        if (!GenerateResult(applied->result, output, &room)) {
+        if (!GenerateResultAt(applied->result, output, &end, &room)) {
           // The line stays as it was for this pass.
           room = capacity;
           output[0] = '\0';
@@ -292,10 +450,9 @@ int ApplyCommandRules(const char* input, char* output, uint32_t capacity) {
           return 0;
         }
       } else {
-        AppendText(end, statement, &room);
+        end = AppendTextAt(end, statement, &room);
       }
     }
-    end += strlen(end);
     if (!more) break;
   }
   return strcmp(output, input) != 0;
@@ -318,19 +475,44 @@ void TranslateLine(SourceFile* source, ConditionStack* stack) {
 
   // Every change goes back to the define stage; a later stage runs only when
   // the earlier ones leave the line alone.
+  PassRestart restart = NO_RESTART;
   for (int passes = 1;; ++passes) {
     if (passes > TRANSLATION_LIMIT) {
       Report(MSG_TOO_MANY_PASSES, source->line, ctx.lineC);
       return;
     }
-    const LineSurvey survey = SurveyLine(lineA);
-    if (survey.commandsIdle && !lineA[survey.defineStart] && !lineA[survey.translateStart]) {
-      CopyLine(lineB, lineA);  // what each stage would give back
+    LineSurvey survey = BeginSurvey(ctx, lineA);
+    const PassRestart last = restart;
+    restart = NO_RESTART;
+    StageWalk defineWalk{&survey, true, NO_OFFSET, NO_OFFSET};
+    PassStart from{0, 0};
+    if (survey.walk) {
+      from = StartAfter(ctx, lineA, last);
+      if (from.defineFrom) ResumeSurvey(&survey, lineA, last, from.defineFrom);
+      if (ApplyTokenRulesFrom(lineA, from.defineFrom, lineB, LINE_BUFFER_SIZE, ctx.defines, 1, &defineWalk)) {
+        restart = RestartAfter(survey, defineWalk.replacedAt, defineWalk.firstTried, false, NO_OFFSET);
+        CopyLine(lineA, lineB);
+        continue;
+      }
+    }
+    FinishSurvey(ctx, &survey, lineA);
+    // A stage with nothing to change gives the line back as it was.
+    if (survey.translateFound) {
+      const uint32_t start = from.translateFrom > survey.translateStart ? from.translateFrom : survey.translateStart;
+      StageWalk translateWalk{nullptr, false, NO_OFFSET, NO_OFFSET};
+      if (ApplyTokenRulesFrom(lineA, start, lineB, LINE_BUFFER_SIZE, ctx.translates, 0, &translateWalk)) {
+        // The define stage walked the line and replaced nothing.
+        restart = RestartAfter(survey, translateWalk.replacedAt, defineWalk.firstTried, true,
+                               translateWalk.firstTried);
+        CopyLine(lineA, lineB);
+        continue;
+      }
+    }
+    if (survey.commandsIdle) {
+      CopyLine(lineB, lineA);
       break;
     }
-    if (ApplyTokenRulesFrom(lineA, survey.defineStart, lineB, LINE_BUFFER_SIZE, ctx.defines, 1) ||
-        ApplyTokenRulesFrom(lineA, survey.translateStart, lineB, LINE_BUFFER_SIZE, ctx.translates, 0) ||
-        (survey.commandsIdle ? KeepLine(lineA, lineB) : ApplyCommandRules(lineA, lineB, LINE_BUFFER_SIZE))) {
+    if (ApplyCommandRules(lineA, lineB, LINE_BUFFER_SIZE)) {
       CopyLine(lineA, lineB);
       continue;
     }

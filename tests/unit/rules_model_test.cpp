@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
+#include "api/context.h"
 #include "diag/message_numbers.h"
 #include "diag/report.h"
 #include "qvpp18.h"
@@ -124,6 +126,47 @@ TEST(RuleModel, SharedMarkersAreReleasedOnceWhicheverGoesFirst) {
   x->link = ListCreate(RK_COMMAND);
   ListAppendText(static_cast<PatternList*>(x->link), PAT_STRING, "captured");
   RuleRelease(rule);  // under ASan: no double release, no read of a released marker, no leak
+}
+
+TEST(RuleModel, CaptureListsOfOneAttemptGoTogether) {
+  PatternList* p = ListCreate(RK_COMMAND);
+  Word(p, "FOO");
+  PatternNode* x = Mark(p, "x");
+  PatternList* q = ListCreate(RK_COMMAND);
+  PatternNode* y = Mark(q, "y");
+  const std::string text(200, 'a');
+  auto fill = [&](PatternNode* node, int n) {
+    for (int i = 0; i < n; ++i) ListAppendText(EnsureCaptureList(node), PAT_STRING, text.c_str());
+  };
+
+  // More than the memory kept at hand: clearing the attempt empties all of it.
+  BeginCaptureAttempt(p);
+  fill(x, 1000);
+  EXPECT_TRUE(CaptureList(x)->pooled);
+  EXPECT_STREQ(CaptureList(x)->last->value.text, text.c_str());
+  ClearCaptures(p);
+  EXPECT_EQ(x->link, nullptr);
+  EXPECT_EQ(Ctx().captureArenaUsed, 0u);
+  EXPECT_EQ(Ctx().captureChunks, nullptr);
+
+  // An attempt whose captures are still there when the next one begins keeps
+  // them: the next one's come from the heap, and either may be cleared first.
+  BeginCaptureAttempt(p);
+  fill(x, 3);
+  BeginCaptureAttempt(q);
+  fill(y, 3);
+  EXPECT_FALSE(CaptureList(y)->pooled);
+  ClearCaptures(q);
+  EXPECT_STREQ(CaptureList(x)->first->value.text, text.c_str());
+  ClearCaptures(p);
+  EXPECT_EQ(x->link, nullptr);
+
+  // Captures made outside an attempt are plain heap lists.
+  fill(y, 2);
+  EXPECT_FALSE(CaptureList(y)->pooled);
+  ClearCaptures(q);
+  ListRelease(p);
+  ListRelease(q);
 }
 
 TEST(RuleModel, ListEditing) {

@@ -1,0 +1,70 @@
+// Lines that take several passes: each pass must see the line as it now is,
+// also where a replacement changes how the tokens before it read, or lets a
+// rule that failed on an earlier token match after all.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "qvpp18.h"
+
+namespace qvpp {
+namespace {
+
+std::string Translate(const std::string& text, int* code = nullptr) {
+  EXPECT_EQ(PreProcessorInstall(nullptr), 0);
+  std::vector<char> buffer(1 << 16);
+  const int result = PreProcessLine(text.c_str(), buffer.data(), static_cast<unsigned>(buffer.size()));
+  PreProcessorUninstall();
+  if (code) *code = result;
+  return result == 0 ? std::string(buffer.data()) : std::string();
+}
+
+struct PassCase {
+  const char* text;      // rules and the line, one per line
+  const char* expected;  // the whole output
+};
+
+TEST(Passes, ReplacementsChangeWhatComesBeforeThem) {
+  const PassCase cases[] = {
+      // ":" before the replaced word becomes ":=".
+      {"#define A =\n#xtranslate := => ASSIGN\nx :A", "\n\nx ASSIGN"},
+      // A dot before it becomes ".and.".
+      {"#define B and.\n#xtranslate .and. => AND\nx .B y", "\n\nx AND y"},
+      // A number before it grows: "1" and "28" read as "128".
+      {"#define K 28\n#xtranslate 128 => BIG\nx 1K", "\n\nx BIG"},
+      // A pseudo-function name that failed matches once its argument appears.
+      {"#define F(x) [x]\n#define G (1)\nF G", "\n\n[1]"},
+      {"#xtranslate W(<a>) => w<a>\n#xtranslate G => (2)\nW G", "\n\nw2"},
+      // The ';' before a replaced word still makes the command stage run.
+      {"#define A 1\n#command Z => zz\nZ ; A A", "\n\nzz;1 1"},
+      {"#define D .\n#define E T.\nD E", "\n\n. T."},
+  };
+  for (const PassCase& c : cases) EXPECT_EQ(Translate(c.text), c.expected) << c.text;
+}
+
+TEST(Passes, LookupsFollowDefinitionsMadeBetweenLines) {
+  EXPECT_EQ(Translate("FOO\n#define FOO 1\nFOO\n#undef FOO\nFOO\n#define FOO 2\nFOO"), "FOO\n\n1\n\nFOO\n\n2");
+}
+
+TEST(Passes, SelfFeedingDefinitionsEndAtThePassLimit) {
+  int code = 0;
+  Translate("#define T T.\n#define X .T\nX T x", &code);
+  EXPECT_EQ(code, 21);
+}
+
+TEST(Passes, ListCapturesLargerThanOneBlockOfCaptureMemory) {
+  // Two thousand capture nodes: more than the capture memory kept at hand.
+  std::string line = "LST ";
+  std::string list;
+  for (int i = 0; i < 1000; ++i) {
+    if (i) list += ',';
+    list += "a" + std::to_string(i % 10);
+  }
+  EXPECT_EQ(Translate("#command LST <x,...> => Q(<x>)\n" + line + list), "\nQ(" + list + ")");
+  // And the next attempt starts from empty capture lists.
+  EXPECT_EQ(Translate("#command LST <x,...> => Q(<x>)\n" + line + list + "\nLST b"), "\nQ(" + list + ")\nQ(b)");
+}
+
+}  // namespace
+}  // namespace qvpp
