@@ -77,9 +77,17 @@ std::string Difference(const std::string& what, const std::string& expected, con
     bool eEnd = e >= expected.size(), aEnd = a >= actual.size();
     if (el != al || eEnd != aEnd || (ee == std::string::npos) != (ae == std::string::npos)) {
       std::ostringstream m;
-      m << what << " differs at line " << line << ":\n"
-        << "    expected: " << (eEnd ? "<end of text>" : "\"" + Visible(el) + "\"" + (ee == std::string::npos ? " (no line feed)" : "")) << "\n"
-        << "    actual:   " << (aEnd ? "<end of text>" : "\"" + Visible(al) + "\"" + (ae == std::string::npos ? " (no line feed)" : ""));
+      auto show = [&m](bool atEnd, const std::string& text, bool unterminated) {
+        if (atEnd) {
+          m << "<end of text>";
+        } else {
+          m << '"' << Visible(text) << '"' << (unterminated ? " (no line feed)" : "");
+        }
+      };
+      m << what << " differs at line " << line << ":\n    expected: ";
+      show(eEnd, el, ee == std::string::npos);
+      m << "\n    actual:   ";
+      show(aEnd, al, ae == std::string::npos);
       return m.str();
     }
     e = ee + 1;
