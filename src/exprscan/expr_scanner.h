@@ -47,6 +47,9 @@ int NextExprToken();
 // Points the scanner at the first `limit` bytes of the buffer and resets it;
 // the tokens of the next parse are recorded in the marks.
 void BeginScan(uint32_t limit);
+// The same over the first sourceLength bytes of source, followed by ";" up to
+// the limit; source is read in place and must stay unchanged during the parse.
+void BeginScanOf(const char* source, uint32_t sourceLength, uint32_t limit);
 // 0 when the tokens up to the end token form one expression, 1 otherwise.
 int ExprParse();
 // After a parse of the buffer (the text followed by ";"), shortens the text

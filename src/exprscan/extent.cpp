@@ -1,11 +1,13 @@
-// Extent finders: the parse runs over a copy of the text with ";" appended,
-// and the start of the token it stopped at is where the expression ends.
+// Extent finders: the parse runs over the text with ";" after it, and the
+// start of the token it stopped at is where the expression ends. The scanner
+// reads the caller's text in place, as far as the parse goes.
 #include "exprscan/extent.h"
 
 #include <cstring>
 
 #include "api/context.h"
 #include "exprscan/expr_scanner.h"
+#include "exprscan/scan_state.h"
 #include "text/char_class.h"
 
 namespace qvpp {
@@ -14,39 +16,63 @@ namespace {
 
 ExprScanState& Scan() { return Ctx().scan; }
 
-// Length of text if it fits the scan buffer with ";" and NUL; the rest of a
+// Length of text, or SCAN_TEXT_MAX + 1 for any longer one; the rest of a
 // longer text is not read.
-bool FitLength(const char* text, uint32_t* length) {
-  uint32_t n = 0;
-  while (n <= SCAN_TEXT_MAX && text[n]) ++n;
-  *length = n;
-  return n <= SCAN_TEXT_MAX;
+size_t FitLength(const char* text) { return strnlen(text, SCAN_TEXT_MAX + 1); }
+
+// Points the scanner at the first length characters of text with ";" after
+// them, as if the scan buffer held them. A text longer than SCAN_TEXT_MAX
+// would not fit it and is not measured at all (the finders check): cutting it
+// would let a marker capture a cut expression, so the extent is empty instead
+// and a marker that needs one fails.
+void LoadText(const char* text, size_t length) {
+  BeginScanOf(text, static_cast<uint32_t>(length), static_cast<uint32_t>(length + 1));
 }
 
-// Copies text and ";" into the scan buffer and points the scanner at them.
-// A text longer than SCAN_TEXT_MAX does not fit and is not measured at all:
-// cutting it would let a marker capture a cut expression, so the extent is
-// empty instead and a marker that needs one fails.
-bool LoadScanBuffer(const char* text) {
-  uint32_t length;
-  if (!FitLength(text, &length)) return false;
-  ExprScanState& s = Scan();
-  std::memcpy(s.buffer, text, length);
-  s.buffer[length] = ';';
-  s.buffer[length + 1] = '\0';
-  BeginScan(length + 1);
-  return true;
+// End moved back over the blanks before it (never over the first character).
+uint32_t DropBlanks(uint32_t end) {
+  const char* source = Scan().source;
+  while (end > 1 && IsBlank(UChar(source[end - 1]))) --end;
+  return end;
 }
 
-// Drops the blanks before end (never the first character), copies the prefix
-// of the scan buffer up to there, at most capacity characters.
+// Copies the prefix of the text up to end, blanks before it dropped, at most
+// capacity characters.
 void CopyExtent(uint32_t end, char* out, uint32_t capacity, uint32_t* count) {
-  const char* buffer = Scan().buffer;
-  while (end > 1 && IsBlank(UChar(buffer[end - 1]))) --end;
+  const char* source = Scan().source;
+  end = DropBlanks(end);
   uint32_t n = end < capacity ? end : capacity;
-  std::memcpy(out, buffer, n);
+  std::memcpy(out, source, n);
   out[n] = '\0';
   *count = n;
+}
+
+// Measurements repeat at the same places: the follower walks of markers tried
+// at many tokens of one line cross the same expressions. A parse depends only
+// on the characters the scanner read or looked at, and on the end of the text
+// when it got that far, so a memo holds those characters and is used where
+// they are found again.
+uint32_t MemoSlot(const char* text, int element) {
+  uint64_t key = (reinterpret_cast<uintptr_t>(text) * 2 + static_cast<uint64_t>(element)) * 0x9E3779B97F4A7C15ull;
+  return static_cast<uint32_t>(key >> 32) % EXTENT_MEMO_SLOTS;
+}
+
+bool Recalled(const ExtentMemo& memo, const char* text, uint32_t length, int element) {
+  if (memo.text != text || memo.element != element) return false;
+  if (memo.seen > memo.length ? memo.length != length : memo.seen > length) return false;
+  uint32_t n = memo.seen < length ? memo.seen : length;
+  return std::memcmp(memo.bytes, text, n) == 0;
+}
+
+void Remember(ExtentMemo* memo, const char* text, uint32_t length, uint32_t end, uint32_t seen, int element) {
+  uint32_t n = seen < length ? seen : length;
+  if (n > ExtentMemo::BYTES) return;
+  memo->text = text;
+  memo->seen = seen;
+  memo->length = length;
+  memo->end = end;
+  memo->element = element;
+  std::memcpy(memo->bytes, text, n);
 }
 
 void Empty(char* out, uint32_t* count) {
@@ -67,23 +93,35 @@ int CloserOf(int c) {
 // From an opener, just past the first closer (nesting is not counted), or
 // the ";" or end met before it.
 uint32_t SkipGroup(uint32_t at, int closer) {
-  const char* buffer = Scan().buffer;
-  for (; buffer[at] && buffer[at] != ';'; ++at) {
-    if (UChar(buffer[at]) == closer) return at + 1;
+  ExprScanState& s = Scan();
+  for (; at < s.sourceLength && s.source[at] && s.source[at] != ';'; ++at) {
+    if (UChar(s.source[at]) == closer) break;
   }
-  return at;
+  // What it looked at, the end of the text too when it got there.
+  if (at + 1 > s.seenAll) s.seenAll = at + 1;
+  return at < s.sourceLength && UChar(s.source[at]) == closer ? at + 1 : at;
 }
 
 }  // namespace
 
-void BeginScan(uint32_t limit) {
+void BeginScan(uint32_t limit) { BeginScanOf(Scan().buffer, limit, limit); }
+
+void BeginScanOf(const char* source, uint32_t sourceLength, uint32_t limit) {
   ExprScanState& s = Scan();
+  s.source = source;
+  s.sourceLength = sourceLength;
+  s.chunk = SCAN_FIRST_CHUNK;
   s.cursor = 0;
   s.limit = limit;
   s.tokenStart = 0;
   s.tokenEnd = 0;
   s.reach = 0;
   s.pathRunEnd = 0;
+  for (int k = 0; k < 3; ++k) {
+    s.closerFrom[k] = UINT32_MAX;
+    s.closerAt[k] = 0;
+  }
+  s.seen = 0;
   s.recording = 1;
   s.depth = 0;
   s.markCount = 0;
@@ -91,11 +129,10 @@ void BeginScan(uint32_t limit) {
 }
 
 uint32_t ScanExprText(const char* text, ExprToken* tokens, uint32_t max) {
-  uint32_t length;
-  if (!FitLength(text, &length)) return 0;
+  size_t length = FitLength(text);
+  if (length > SCAN_TEXT_MAX) return 0;
   ExprScanState& s = Scan();
-  std::memcpy(s.buffer, text, length + 1);
-  BeginScan(length);
+  BeginScanOf(text, static_cast<uint32_t>(length), static_cast<uint32_t>(length));
   uint32_t n = 0;
   while (n < max) {
     int code = NextExprToken();
@@ -122,14 +159,29 @@ namespace {
 // - With only spaces and tabs in between (and the scanner not in a bracket
 //   string, where they are tokens), the parser gets the k tokens and the end
 //   token, whatever c is: one failed parse settles all such cuts.
+// - With the k tokens all those before the token the parse failed at, and c
+//   inside that token, a plain identifier: its first characters scan as an
+//   identifier too (unless they spell NIL), which the parser, in the same
+//   state, turns down the same way.
 class ShrinkGuide {
  public:
   explicit ShrinkGuide(ExprScanState& s) : s_(s), kept_(s.markCount) {
     const uint32_t length = s.limit - 1;  // the text, without its ";"
+    if (s.lastCode == TOK_IDENT && s.markCount > 0 && s.markCount < SCAN_TOKENS_MAX &&
+        s.tokenEnd <= length && IsIdentStart(UChar(s.source[s.tokenStart]))) {
+      identFailed_ = true;
+      for (uint32_t i = s.tokenStart; i < s.tokenEnd; ++i) identFailed_ = identFailed_ && IsIdentChar(UChar(s.source[i]));
+      failStart_ = s.tokenStart;
+      failEnd_ = s.tokenEnd;
+      failMark_ = s.markCount - 1;
+    }
+    // Cuts are asked for below the first parse's reach only.
+    const uint32_t needed = s.reach > 0 && s.reach < length ? s.reach : length;
+    if (needed > s.seenAll) s.seenAll = needed;
     s.closersBefore[0] = 0;
     s.solidBefore[0] = 0;
-    for (uint32_t i = 0; i < length; ++i) {
-      int c = UChar(s.buffer[i]);
+    for (uint32_t i = 0; i < needed; ++i) {
+      int c = UChar(s.source[i]);
       s.closersBefore[i + 1] = static_cast<uint16_t>(s.closersBefore[i] + (c == ')' || c == '}' || c == ']'));
       s.solidBefore[i + 1] = c == ' ' || c == '\t' ? s.solidBefore[i] : static_cast<uint16_t>(i + 1);
     }
@@ -138,6 +190,8 @@ class ShrinkGuide {
   // Whether the cut at cut may parse; asked for falling cuts only.
   bool MayParse(uint32_t cut) {
     while (kept_ > 0 && s_.marks[kept_ - 1].reach > cut) --kept_;
+    if (identFailed_ && cut > failStart_ && cut < failEnd_ && kept_ == failMark_ && !SpellsNil(cut))
+      return false;
     const ScanMark none{0, 0, 0, 0};
     const ScanMark& last = kept_ > 0 ? s_.marks[kept_ - 1] : none;
     if (s_.closersBefore[cut] - s_.closersBefore[last.end] < last.depth) return false;
@@ -151,7 +205,18 @@ class ShrinkGuide {
   }
 
  private:
+  // The failed identifier's first characters up to cut are NIL.
+  bool SpellsNil(uint32_t cut) const {
+    const char* p = s_.source + failStart_;
+    return cut - failStart_ == 3 && ToUpper(UChar(p[0])) == 'N' && ToUpper(UChar(p[1])) == 'I' &&
+           ToUpper(UChar(p[2])) == 'L';
+  }
+
   ExprScanState& s_;
+  bool identFailed_ = false;              // the parse failed at a plain identifier
+  uint32_t failStart_ = 0;                // where that identifier starts
+  uint32_t failEnd_ = 0;                  // and ends
+  uint32_t failMark_ = 0;                 // its mark: all before it scan alike
   uint32_t kept_;                         // marks of tokens that scan alike in the cut text
   bool blankTail_ = false;                // only blanks after them in the last cut asked about
   uint32_t failedBlankTail_ = UINT32_MAX;  // kept_ when such a cut failed
@@ -161,11 +226,12 @@ class ShrinkGuide {
 // marks stay those of the whole text.
 bool ParseCut(uint32_t cut) {
   ExprScanState& s = Scan();
-  s.buffer[cut] = ';';
-  s.buffer[cut + 1] = '\0';
-  BeginScan(cut + 1);
+  uint32_t seenAll = s.seenAll;
+  BeginScanOf(s.source, cut, cut + 1);
   s.recording = 0;
-  return ExprParse() == 0;
+  bool parsed = ExprParse() == 0;
+  s.seenAll = s.seen > seenAll ? s.seen : seenAll;
+  return parsed;
 }
 
 }  // namespace
@@ -194,27 +260,60 @@ int ShrinkToExpression() {
 
 int FindExpressionEnd(const char* text, char* out, uint32_t capacity, uint32_t* count) {
   if (!text || !out || !count) return 0;
-  *count = 0;
-  if (!LoadScanBuffer(text)) {
-    Empty(out, count);
-    return 1;
-  }
-  ExprParse();
-  CopyExtent(Scan().tokenStart, out, capacity, count);
-  return 1;
+  return FindExpressionEndN(text, FitLength(text), out, capacity, count);
 }
 
 int FindListElementEnd(const char* text, char* out, uint32_t capacity, uint32_t* count) {
   if (!text || !out || !count) return 0;
+  return FindListElementEndN(text, FitLength(text), out, capacity, count);
+}
+
+int FindExpressionEndN(const char* text, size_t length, char* out, uint32_t capacity, uint32_t* count) {
+  if (!text || !out || !count) return 0;
   *count = 0;
-  if (!LoadScanBuffer(text)) {
+  if (length > SCAN_TEXT_MAX) {
     Empty(out, count);
     return 1;
   }
-  bool accepted = ExprParse() == 0;
   ExprScanState& s = Scan();
+  ExtentMemo& memo = s.extentMemo[MemoSlot(text, 0)];
+  uint32_t end;
+  if (Recalled(memo, text, static_cast<uint32_t>(length), 0)) {
+    end = memo.end;
+  } else {
+    LoadText(text, length);
+    ExprParse();
+    end = DropBlanks(s.tokenStart);
+    Remember(&memo, text, static_cast<uint32_t>(length), end, s.seen, 0);
+  }
+  uint32_t n = end < capacity ? end : capacity;
+  std::memcpy(out, text, n);
+  out[n] = '\0';
+  *count = n;
+  return 1;
+}
+
+int FindListElementEndN(const char* text, size_t length, char* out, uint32_t capacity, uint32_t* count) {
+  if (!text || !out || !count) return 0;
+  *count = 0;
+  if (length > SCAN_TEXT_MAX) {
+    Empty(out, count);
+    return 1;
+  }
+  ExprScanState& s = Scan();
+  ExtentMemo& memo = s.extentMemo[MemoSlot(text, 1)];
+  if (Recalled(memo, text, static_cast<uint32_t>(length), 1)) {
+    uint32_t n = memo.end < capacity ? memo.end : capacity;
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+    *count = n;
+    return 1;
+  }
+  LoadText(text, length);
+  bool accepted = ExprParse() == 0;
+  s.seenAll = s.seen;
   uint32_t end = s.tokenStart;
-  int c = UChar(s.buffer[end]);
+  int c = end < s.sourceLength ? UChar(s.source[end]) : ';';
   if (int closer = CloserOf(c)) {
     // A bracketed group right after the expression belongs to the element.
     end = SkipGroup(end, closer);
@@ -222,6 +321,8 @@ int FindListElementEnd(const char* text, char* out, uint32_t capacity, uint32_t*
     ShrinkToExpression();
     end = s.tokenStart;
   }
+  end = DropBlanks(end);
+  Remember(&memo, text, static_cast<uint32_t>(length), end, s.seenAll, 1);
   CopyExtent(end, out, capacity, count);
   return 1;
 }

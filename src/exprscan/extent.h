@@ -1,5 +1,6 @@
 // Where an expression of the host language ends.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace qvpp {
@@ -12,6 +13,11 @@ namespace qvpp {
 // expression. 0 only when an argument is missing (nothing is written then).
 int FindExpressionEnd(const char* text, char* out, uint32_t capacity, uint32_t* count);
 int FindListElementEnd(const char* text, char* out, uint32_t capacity, uint32_t* count);
+// The same for a caller that knows the length of the text: its first length
+// characters, which hold no NUL, are measured as if it ended there. Only the
+// characters the parse reaches are read.
+int FindExpressionEndN(const char* text, size_t length, char* out, uint32_t capacity, uint32_t* count);
+int FindListElementEndN(const char* text, size_t length, char* out, uint32_t capacity, uint32_t* count);
 
 // Releases the scanner's own state (created on the first measurement); the
 // next measurement creates it again.

@@ -11,6 +11,8 @@ constexpr uint32_t SCAN_TEXT_MAX = SCAN_BUFFER_SIZE - 2;
 // Every token but the last end token covers at least one character of the
 // input, so a parse hands out at most this many.
 constexpr uint32_t SCAN_TOKENS_MAX = SCAN_BUFFER_SIZE + 1;
+// Bytes handed to the scanner by the first read of a parse; the second takes the rest.
+constexpr uint32_t SCAN_FIRST_CHUNK = 64;
 
 // A token the parser was handed, as the shortening of a text needs it.
 struct ScanMark {
@@ -20,10 +22,26 @@ struct ScanMark {
   int32_t inBracket;  // the scanner is left in the bracket-string condition
 };
 
+// An expression measured earlier at the same address, with the characters
+// its parse depended on: the same characters there give the same extent.
+struct ExtentMemo {
+  static constexpr uint32_t BYTES = 192;  // longer dependences are not kept
+  const char* text;   // where the text began, null for an empty slot
+  uint32_t seen;      // leading positions the parse depended on (the end counts as one)
+  uint32_t length;    // the text's length, when seen reaches past it
+  uint32_t end;       // the extent, trailing blanks dropped
+  int32_t element;    // measured as a list element (else as an expression)
+  char bytes[BYTES];  // the first seen characters (at most length of them)
+};
+constexpr uint32_t EXTENT_MEMO_SLOTS = 512;
+
 struct ExprScanState {
-  char buffer[SCAN_BUFFER_SIZE];  // ScanBuffer: text being measured, ";" and NUL
+  char buffer[SCAN_BUFFER_SIZE];  // ScanBuffer: a text and ";" for BeginScan (the finders read in place)
+  const char* source;             // where the scanner reads: the caller's text or buffer
+  uint32_t sourceLength;          // characters read from source; ";" from there to the limit
   uint32_t cursor;                // read cursor: next offset handed to the scanner
   uint32_t limit;                 // read limit: the scanner's input ends here
+  uint32_t chunk;                 // bytes handed to the scanner by the next read at most
   uint32_t tokenStart;            // offset of the most recent token
   uint32_t tokenEnd;              // offset after it
   uint32_t reach;                 // furthest offset any match of this parse covered
@@ -40,6 +58,12 @@ struct ExprScanState {
   uint32_t parses;                // parses run so far; wraps (tests compare counts)
   uint32_t pathRunEnd;            // end of the run of path characters last looked at
   int pathRunSlash;               // that run is followed by a backslash
+  uint32_t closerFrom[3];         // where the search for the next ', " and ] began
+  uint32_t closerAt[3];           // the ', " and ] found there, or the source length for none
+  uint32_t seen;                  // leading positions this parse depended on so far
+  int32_t lastCode;               // code of the token handed to the parser last
+  uint32_t seenAll;               // the same over every parse of a list element's measurement
+  ExtentMemo extentMemo[EXTENT_MEMO_SLOTS];  // FindExpressionEnd results by address
 };
 
 }  // namespace qvpp

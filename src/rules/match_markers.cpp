@@ -31,29 +31,38 @@ struct WalkStep {
   uint32_t length;   // its measured length; 0 ends the walk
   uint32_t leading;  // LeadingWordLength of the measured expression
 };
-constexpr uint32_t WALK_STEPS_KEPT = 32;
+constexpr uint32_t WALK_STEPS_KEPT = 64;
+constexpr size_t NOWHERE = SIZE_MAX;
 
-// The text searched for followers. Its upper-case copy (in the follower
-// buffer) and the first steps of the expression walk are made on first need
-// and shared by every follower of one measurement.
-struct FollowerText {
-  const char* text;                // the text at the marker
-  size_t length;                   // its length; shorter than a line buffer
-  const char* upper = nullptr;     // upper-case copy, null until needed
-  WalkStep steps[WALK_STEPS_KEPT]; // the walk's first steps, as far as measured
-  uint32_t stepsKept = 0;          // steps filled
-  MeasureMemo* memo = nullptr;     // steps known from the rest of the match, if any
+// First occurrences of followers in the text of a list marker, kept while its
+// elements are measured. Each element's text is the rest of the same text
+// from a later place, and the first occurrence of a character or word at or
+// after a place stays the first one at or after any later place up to it, so
+// a search goes on from where the last one ended instead of starting again.
+struct FollowerCache {
+  struct Entry {
+    const char* word;   // the word searched for, or null for a character
+    uint32_t ch;        // the character, when word is null
+    const char* from;   // the search started here
+    const char* found;  // first occurrence at or after from, null for none
+    const char* upTo;   // occurrences were looked for up to here (exclusive)
+  };
+  static constexpr uint32_t SIZE = 16;
+  Entry entries[SIZE];
+  uint32_t used = 0;
 };
 
-const char* UpperOf(FollowerText& ft) {
-  if (!ft.upper) {
-    char* buf = Ctx().followerBuf;
-    for (size_t i = 0; i < ft.length; ++i) buf[i] = static_cast<char>(ToUpper(UChar(ft.text[i])));
-    buf[ft.length] = '\0';
-    ft.upper = buf;
-  }
-  return ft.upper;
-}
+// The text searched for followers. The first steps of the expression walk are
+// made on first need and shared by every follower of one measurement.
+struct FollowerText {
+  const char* text;                 // the text at the marker
+  size_t length;                    // its length; shorter than a line buffer
+  size_t window;                    // occurrences starting at or after this do not matter
+  WalkStep steps[WALK_STEPS_KEPT];  // the walk's first steps, as far as measured
+  uint32_t stepsKept = 0;           // steps filled
+  MeasureMemo* memo = nullptr;      // steps known from the rest of the match, if any
+  FollowerCache* cache = nullptr;   // earlier searches over the same text, if any
+};
 
 // Up to n characters of a and b equal ignoring case; both ending together
 // before n counts as equal.
@@ -66,19 +75,72 @@ bool EqualFolded(const char* a, const char* b, size_t n) {
   return true;
 }
 
-// First place of word (any case) in an upper-case text, or null.
-const char* FindFolded(const char* upper, size_t length, const char* word) {
-  size_t wordLength = strlen(word);
-  if (wordLength > length) return nullptr;
-  int first = ToUpper(UChar(word[0]));
-  if (first == 0) return upper;
-  for (size_t i = 0; i + wordLength <= length; ++i) {
-    if (UChar(upper[i]) != first) continue;
+// First place i in [from, before) where word (any case, wordLength > 0)
+// occurs in text whole, ending by length; NOWHERE if none. The first
+// character is looked for in both cases with memchr, each kept until passed.
+size_t FindFoldedIn(const char* text, size_t length, size_t from, size_t before, const char* word,
+                    size_t wordLength) {
+  if (wordLength > length) return NOWHERE;
+  size_t lastStart = length - wordLength + 1;
+  if (before > lastStart) before = lastStart;
+  if (from >= before) return NOWHERE;
+  int upper = ToUpper(UChar(word[0]));
+  int lower = upper >= 'A' && upper <= 'Z' ? upper - 'A' + 'a' : -1;
+  auto next = [&](int c, size_t at) -> size_t {
+    if (c < 0 || at >= before) return NOWHERE;
+    const void* hit = memchr(text + at, c, before - at);
+    return hit ? static_cast<size_t>(static_cast<const char*>(hit) - text) : NOWHERE;
+  };
+  size_t nextUpper = next(upper, from);
+  size_t nextLower = next(lower, from);
+  for (;;) {
+    size_t i = nextUpper < nextLower ? nextUpper : nextLower;
+    if (i == NOWHERE) return NOWHERE;
     size_t j = 1;
-    while (j < wordLength && UChar(upper[i + j]) == ToUpper(UChar(word[j]))) ++j;
-    if (j == wordLength) return upper + i;
+    while (j < wordLength && ToUpper(UChar(text[i + j])) == ToUpper(UChar(word[j]))) ++j;
+    if (j == wordLength) return i;
+    if (i == nextUpper) nextUpper = next(upper, i + 1);
+    if (i == nextLower) nextLower = next(lower, i + 1);
   }
-  return nullptr;
+}
+
+// The first occurrence of a character (word null) or word at or after the
+// start of the text and starting before `before`, as an offset or NOWHERE;
+// through the cache when there is one.
+size_t FirstOccurrence(FollowerText& ft, const char* word, uint32_t ch, size_t before) {
+  size_t wordLength = word ? strlen(word) : 1;
+  auto search = [&](size_t from) -> size_t {
+    if (!word) {
+      if (from >= before) return NOWHERE;
+      const void* hit = memchr(ft.text + from, static_cast<int>(ch), before - from);
+      return hit ? static_cast<size_t>(static_cast<const char*>(hit) - ft.text) : NOWHERE;
+    }
+    return FindFoldedIn(ft.text, ft.length, from, before, word, wordLength);
+  };
+  FollowerCache* cache = ft.cache;
+  if (!cache) return search(0);
+  FollowerCache::Entry* e = nullptr;
+  for (uint32_t i = 0; i < cache->used; ++i) {
+    FollowerCache::Entry& c = cache->entries[i];
+    if (c.word == word && (word || c.ch == ch)) e = &c;
+  }
+  const char* here = ft.text;
+  const char* limit = ft.text + before;
+  if (!e || here < e->from) {
+    size_t at = search(0);
+    if (!e && cache->used < FollowerCache::SIZE) e = &cache->entries[cache->used++];
+    if (e) *e = {word, ch, here, at == NOWHERE ? nullptr : here + at, limit};
+    return at;
+  }
+  if (e->found && e->found >= here) {
+    // Nothing between e->from and it, so nothing between here and it.
+    return e->found < limit ? static_cast<size_t>(e->found - here) : NOWHERE;
+  }
+  if (!e->found && limit <= e->upTo) return NOWHERE;
+  size_t from = !e->found && e->upTo > here ? static_cast<size_t>(e->upTo - here) : 0;
+  size_t at = search(from);
+  *e = {word, ch, here, at == NOWHERE ? nullptr : here + at, limit > e->upTo || e->found ? limit : e->upTo};
+  return at;
 }
 
 int InsideQuotesAt(const char* text, size_t offset) {
@@ -98,11 +160,17 @@ int InsideQuotesAt(const char* text, size_t offset) {
 }
 
 // Only the first occurrence counts: one inside quotes hides any later one.
-const char* WordOutsideQuotes(FollowerText& ft, const char* word) {
-  const char* upper = UpperOf(ft);
-  const char* at = FindFolded(upper, ft.length, word);
-  if (!at || InsideQuotesAt(upper, static_cast<size_t>(at - upper))) return nullptr;
-  return ft.text + (at - upper);
+// Occurrences starting at or after `before` are not looked for.
+const char* WordOutsideQuotes(FollowerText& ft, const char* word, size_t before) {
+  size_t at;
+  if (!word[0]) {
+    at = 0;
+  } else {
+    at = FirstOccurrence(ft, word, 0, before);
+    if (at == NOWHERE) return nullptr;
+  }
+  if (InsideQuotesAt(ft.text, at)) return nullptr;
+  return ft.text + at;
 }
 
 const char* SpecialTokenText(uint32_t value) {
@@ -126,27 +194,36 @@ int FindCharFollower(FollowerText& ft, uint32_t value, size_t* distance) {
   }
   const char* at = nullptr;
   if (const char* special = SpecialTokenText(value)) {
-    at = WordOutsideQuotes(ft, special);
-    if (!at && value == TOK_TRUE) at = WordOutsideQuotes(ft, ".Y.");
-    if (!at && value == TOK_FALSE) at = WordOutsideQuotes(ft, ".N.");
+    // The second spelling is looked for only when the first is found nowhere.
+    bool second = value == TOK_TRUE || value == TOK_FALSE;
+    at = WordOutsideQuotes(ft, special, second ? ft.length : ft.window);
+    if (!at && value == TOK_TRUE) at = WordOutsideQuotes(ft, ".Y.", ft.window);
+    if (!at && value == TOK_FALSE) at = WordOutsideQuotes(ft, ".N.", ft.window);
+    if (at && at >= ft.text + ft.window) at = nullptr;
   } else if (value < 256) {
-    at = static_cast<const char*>(memchr(ft.text, static_cast<int>(value), ft.length));
+    size_t d = FirstOccurrence(ft, nullptr, value, ft.window);
+    if (d != NOWHERE) at = ft.text + d;
   }
   if (!at) return 0;
   *distance = static_cast<size_t>(at - ft.text);
   return 1;
 }
 
+// Steps are kept by place, one per slot: a walk asks for many places.
+uint32_t StepSlot(const char* place) {
+  uint64_t key = reinterpret_cast<uintptr_t>(place) * 0x9E3779B97F4A7C15ull;
+  return static_cast<uint32_t>(key >> 32) % MeasureMemo::STEPS;
+}
+
 const MeasureMemo::Step* RecallStep(const MeasureMemo* memo, const char* place) {
-  for (uint32_t i = 0; i < memo->stepsUsed; ++i)
-    if (memo->steps[i].place == place) return &memo->steps[i];
-  return nullptr;
+  const MeasureMemo::Step& step = memo->steps[StepSlot(place)];
+  return memo->stepUsed[StepSlot(place)] && step.place == place ? &step : nullptr;
 }
 
 void RememberStep(MeasureMemo* memo, const MeasureMemo::Step& step) {
-  uint32_t slot =
-      memo->stepsUsed < MeasureMemo::STEPS ? memo->stepsUsed++ : memo->stepsNext++ % MeasureMemo::STEPS;
+  uint32_t slot = StepSlot(step.place);
   memo->steps[slot] = step;
+  memo->stepUsed[slot] = 1;
 }
 
 // Step number index of the walk: skip blanks, measure one expression, go on
@@ -160,8 +237,9 @@ WalkStep StepAt(FollowerText& ft, uint32_t index, const WalkStep& previous) {
     step.length = known->length;
     step.leading = known->leading;
   } else {
-    char measured[FOLLOWER_MEASURE_SIZE + 1];
-    FindExpressionEnd(ft.text + place, measured, FOLLOWER_MEASURE_SIZE, &step.length);
+    // The follower buffer is free while followers are searched.
+    char* measured = Ctx().followerBuf;
+    FindExpressionEndN(ft.text + place, ft.length - place, measured, FOLLOWER_MEASURE_SIZE, &step.length);
     if (step.length) step.leading = static_cast<uint32_t>(LeadingWordLength(measured));
     if (ft.memo) RememberStep(ft.memo, {ft.text + place, step.length, step.leading});
   }
@@ -175,12 +253,14 @@ WalkStep StepAt(FollowerText& ft, uint32_t index, const WalkStep& previous) {
 // of the word and the expression's leading word: that is, its leading word is
 // no longer than the word and its first characters spell the word.
 int FindWordFollower(FollowerText& ft, const char* word, size_t* distance) {
-  if (!FindFolded(UpperOf(ft), ft.length, word)) return 0;
   size_t wordLength = strlen(word);
+  // Where the word occurs nowhere the walk cannot find it.
+  if (wordLength && FirstOccurrence(ft, word, 0, ft.window) == NOWHERE) return 0;
   WalkStep step{0, 0, 0};
   for (uint32_t index = 0;; ++index) {
     step = StepAt(ft, index, step);
     if (step.length == 0) return 0;
+    if (step.offset >= ft.window) return 0;  // found only where it does not matter
     if (step.leading <= wordLength && wordLength <= step.length &&
         EqualFolded(ft.text + step.offset, word, wordLength)) {
       *distance = step.offset;
@@ -191,6 +271,8 @@ int FindWordFollower(FollowerText& ft, const char* word, size_t* distance) {
 
 // A restricted marker as a follower: the first of its words found outside
 // quotes must be a whole word of the text (the blank-free run around it).
+// Which word is found first depends on occurrences anywhere in the text, so
+// the search is not held to the window.
 int FindRestrictedFollower(FollowerText& ft, const Marker* marker, size_t* distance) {
   if (!marker->words) return 0;
   const char* place = nullptr;
@@ -198,7 +280,7 @@ int FindRestrictedFollower(FollowerText& ft, const Marker* marker, size_t* dista
   size_t candidateLength = 0;
   for (const PatternNode* w = marker->words->first; w; w = w->next) {
     if (NodeKind(w) != PAT_PARAM) continue;
-    const char* at = WordOutsideQuotes(ft, w->value.text);
+    const char* at = WordOutsideQuotes(ft, w->value.text, ft.length);
     if (!at) continue;
     place = at;
     const char* start = at;
@@ -243,23 +325,28 @@ bool MakeFollowerText(const char* text, FollowerText* ft) {
   if (length >= LINE_BUFFER_SIZE) return false;
   ft->text = text;
   ft->length = length;
+  ft->window = length;
   return true;
 }
 
-// MeasureMarkerText without the memo.
+// MeasureMarkerText without the memo. Only a follower within the first
+// MEASURABLE_LENGTH characters can leave a text the extent finders measure,
+// so occurrences further on are not looked for (except by restricted
+// followers, whose answer depends on them).
 int Measure(PatternList* follow, const char* text, char* dest, uint32_t capacity, uint32_t* count,
-            MeasureVariant variant, MeasureMemo* memo) {
+            MeasureVariant variant, MeasureMemo* memo, FollowerCache* cache) {
   size_t length = strlen(text);
   *count = static_cast<uint32_t>(length);
   if (capacity <= length || length >= LINE_BUFFER_SIZE) return 0;
 
-  const char* measured = text;
   size_t measuredLength = length;
   if (follow->first) {
     FollowerText ft;
     ft.text = text;
     ft.length = length;
+    ft.window = length < MEASURABLE_LENGTH + 1 ? length : MEASURABLE_LENGTH + 1;
     ft.memo = memo;
+    ft.cache = cache;
     bool found = false;
     size_t nearest = 0;
     for (const PatternNode* x = follow->first; x; x = x->next) {
@@ -269,13 +356,7 @@ int Measure(PatternList* follow, const char* text, char* dest, uint32_t capacity
       if (!found || d < nearest) nearest = d;
       found = true;
     }
-    if (found && nearest < length) {
-      char* cut = Ctx().cutBuf;
-      memcpy(cut, text, nearest);
-      cut[nearest] = '\0';
-      measured = cut;
-      measuredLength = nearest;
-    }
+    if (found && nearest < length) measuredLength = nearest;
   }
   // An empty extent of a text too long to measure says nothing about the
   // text; the marker then takes nothing (a list ends) rather than an empty item.
@@ -283,9 +364,9 @@ int Measure(PatternList* follow, const char* text, char* dest, uint32_t capacity
   // The measured text is shorter than capacity, so one byte is left for the
   // terminator the extent finders write after it.
   if (variant == MEASURE_EXPRESSION)
-    FindExpressionEnd(measured, dest, capacity - 1, count);
+    FindExpressionEndN(text, measuredLength, dest, capacity - 1, count);
   else
-    FindListElementEnd(measured, dest, capacity - 1, count);
+    FindListElementEndN(text, measuredLength, dest, capacity - 1, count);
   return 1;
 }
 
@@ -319,7 +400,7 @@ int InsideQuotes(const char* text, const char* pos) {
 const char* FindWordOutsideQuotes(const char* text, const char* word) {
   FollowerText ft;
   if (!text || !word || !MakeFollowerText(text, &ft)) return nullptr;
-  return WordOutsideQuotes(ft, word);
+  return WordOutsideQuotes(ft, word, ft.length);
 }
 
 int FindFollower(const char* text, const PatternNode* follower, const char** where) {
@@ -331,10 +412,14 @@ int FindFollower(const char* text, const PatternNode* follower, const char** whe
   return 1;
 }
 
-int MeasureMarkerText(PatternList* follow, const char* text, char* dest, uint32_t capacity,
-                      uint32_t* count, MeasureVariant variant, MeasureMemo* memo) {
+namespace {
+
+// MeasureMarkerText, with the follower searches made so far over the same
+// text when a cache is given.
+int MeasureIn(PatternList* follow, const char* text, char* dest, uint32_t capacity, uint32_t* count,
+              MeasureVariant variant, MeasureMemo* memo, FollowerCache* cache) {
   if (!follow || !text || !dest || !count) return 0;
-  if (!memo) return Measure(follow, text, dest, capacity, count, variant, nullptr);
+  if (!memo) return Measure(follow, text, dest, capacity, count, variant, nullptr, cache);
   if (const MeasureMemo::Entry* known = Recall(memo, follow, text, variant)) {
     *count = known->count;
     if (known->result) {
@@ -343,9 +428,16 @@ int MeasureMarkerText(PatternList* follow, const char* text, char* dest, uint32_
     }
     return known->result;
   }
-  int result = Measure(follow, text, dest, capacity, count, variant, memo);
+  int result = Measure(follow, text, dest, capacity, count, variant, memo, cache);
   Remember(memo, {follow, text, *count, static_cast<int8_t>(variant), static_cast<int8_t>(result)});
   return result;
+}
+
+}  // namespace
+
+int MeasureMarkerText(PatternList* follow, const char* text, char* dest, uint32_t capacity,
+                      uint32_t* count, MeasureVariant variant, MeasureMemo* memo) {
+  return MeasureIn(follow, text, dest, capacity, count, variant, memo, nullptr);
 }
 
 int MatchRestrictedWords(PatternList* words, const char* text, char* dest, uint32_t capacity,
@@ -445,11 +537,12 @@ int MatchMarkerIn(Marker* marker, PatternNode* node, const char** pos, int probe
       uint32_t listRoom = LINE_BUFFER_SIZE;
       list[0] = '\0';
       if (captures) ListAppendText(captures, PAT_LIST, "");
+      FollowerCache cache;
       for (;;) {
         buf[0] = '\0';
         while (p < end && IsSpaceOrTab(UChar(*p))) ++p;
         uint32_t n = 0;
-        if (!MeasureMarkerText(marker->follow, p, buf, LINE_BUFFER_SIZE, &n, MEASURE_EXPRESSION, memo)) break;
+        if (!MeasureIn(marker->follow, p, buf, LINE_BUFFER_SIZE, &n, MEASURE_EXPRESSION, memo, &cache)) break;
         p += n;
         if (captures) {
           ListAppendText(captures, PAT_STRING, buf);

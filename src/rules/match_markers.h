@@ -40,9 +40,8 @@ struct MeasureMemo {
   Entry entries[SIZE];
   uint32_t used = 0;  // entries filled
   uint32_t next = 0;  // the entry replaced next once all are filled
-  Step steps[STEPS];
-  uint32_t stepsUsed = 0;  // steps filled
-  uint32_t stepsNext = 0;  // the step replaced next once all are filled
+  Step steps[STEPS];              // by a hash of the place
+  uint8_t stepUsed[STEPS] = {};   // the slot holds a step
 };
 
 // Cuts text at the earliest follower of the list and measures the expression

@@ -4,10 +4,12 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "api/context.h"
 #include "exprscan/expr_scanner.h"
 #include "exprscan/extent.h"
+#include "text/char_class.h"
 
 namespace qvpp {
 namespace {
@@ -171,6 +173,8 @@ TEST(Extent, ShrinkingEndsWhereTryingEveryCutEnds) {
       // open brackets, closers inside strings and bracket strings, blank runs
       "f(a, (b + c) d", "x := {|a| (a + x[1]) } b", "a +   \t  b  ) ", "f( [ ) ) ] x)",
       "(a.and.b) .or. (c ", "g(x[1]( y, 'a)' ]", "{ [a] , {1, (2}}) }", "x[ [1] ](2) y",
+      // the parse stopping at an identifier, some of whose starts spell NIL
+      "5NILx", "5 nilNIL_1", "@NIL2 x", "@ab.and.c", "a.b.c.d e f", "1 a$b", "f(1 abc_9 d", "{|a| b c}",
   };
   for (const char* seed : seeds) {
     std::string all = seed;
@@ -221,6 +225,104 @@ TEST(Extent, LongArgumentsNeedFewParses) {
     uint32_t before = Ctx().scan.parses;
     EXPECT_EQ(Extent(FindListElementEnd, c.text), c.element);
     EXPECT_LE(Ctx().scan.parses - before, 8u) << c.element;
+  }
+}
+
+}  // namespace
+}  // namespace qvpp
+
+namespace qvpp {
+namespace {
+
+uint32_t DropBlanks(const std::string& text, uint32_t end) {
+  while (end > 1 && IsBlank(UChar(text[end - 1]))) --end;
+  return end;
+}
+
+// The plain expression extent: one parse of the text loaded into the scan
+// buffer, blanks before the stop dropped.
+std::string PlainExpression(const std::string& text) {
+  LoadAndParse(text);
+  return text.substr(0, DropBlanks(text, Ctx().scan.tokenStart));
+}
+
+// The plain list element: a bracketed group after the expression joins it; a
+// text that does not parse is cut one character at a time until a prefix does.
+std::string PlainListElement(const std::string& text) {
+  ExprScanState& s = Ctx().scan;
+  std::memcpy(s.buffer, text.c_str(), text.size());
+  std::memcpy(s.buffer + text.size(), ";", 2);
+  BeginScan(static_cast<uint32_t>(text.size() + 1));
+  bool accepted = ExprParse() == 0;
+  uint32_t end = s.tokenStart;
+  const char c = s.buffer[end];
+  const char* opener = c ? std::strchr("({[<", c) : nullptr;
+  if (opener) {
+    const char closer = ")}]>"[opener - "({[<"];
+    while (end < text.size() && s.buffer[end] != ';') {
+      if (s.buffer[end++] == closer) break;
+    }
+  } else if (!accepted && c != ',') {
+    LoadAndParse(text);
+    end = PlainShrink() ? Ctx().scan.tokenStart : 0;
+  }
+  return text.substr(0, DropBlanks(text, end));
+}
+
+// Measurements are remembered by address: a text changed in place, anywhere,
+// must be measured afresh, also where the change is only in what the scanner
+// looked ahead at (a backslash after a run of path characters, the end).
+TEST(Extent, TextsChangedInPlaceAreMeasuredAfresh) {
+  const char* seeds[] = {"a*b*c d",    "a*b*c\\d e", "x := f(1, 2) y", "abc",     "a.and.b c",
+                         "[a;b] c",    "x[1] + 2",   "'q' + r s",      "1.5 x",   "a  ",
+                         "C:\\x y z",  "&m.x + 1",   "{|a| a} b",      "a ? b c", "f(a"};
+  // Past the scanner's first read: what decides lies further on.
+  const std::string pad(70, 'a');
+  const std::string longSeeds[] = {"x " + pad + " (b) c", "f(" + pad + " + (b c", "x := " + pad + "*b\\c d",
+                                   "y " + pad + "[1] ; z", "(" + pad + ") ) e",
+                                   "x := 1+1+1+1 (" + std::string(180, 'b') + ") c"};
+  std::vector<char> buffer(256);
+  auto measure = [&](const std::string& text) {
+    std::memcpy(buffer.data(), text.c_str(), text.size() + 1);
+    char out[257];
+    uint32_t count = 0;
+    FindExpressionEnd(buffer.data(), out, sizeof out - 1, &count);
+    if (std::string(out, count) != PlainExpression(text)) return false;
+    FindListElementEnd(buffer.data(), out, sizeof out - 1, &count);
+    return std::string(out, count) == PlainListElement(text);
+  };
+  const char replacements[] = " \\.;,*(x";
+  std::vector<std::string> texts(std::begin(seeds), std::end(seeds));
+  texts.insert(texts.end(), std::begin(longSeeds), std::end(longSeeds));
+  for (const std::string& text : texts) {
+    for (size_t at = text.size() > 64 ? 60 : 0; at <= text.size(); ++at) {
+      for (char c : replacements) {
+        if (!c) continue;
+        ASSERT_TRUE(measure(text)) << text;
+        std::string changed = text;
+        if (at < changed.size()) changed[at] = c;
+        else changed += c;
+        ASSERT_TRUE(measure(changed)) << changed;
+        ASSERT_TRUE(measure(changed.substr(0, at))) << changed.substr(0, at);
+      }
+    }
+  }
+}
+
+// With a length, the text is measured as if it ended there.
+TEST(Extent, MeasuringTheStartOfALongerText) {
+  const char* seeds[] = {"x := f(a, b c) , d", "a <b>, c [1] (2)", "'a;b' + [c] ]", "f(a, (b + c) d"};
+  for (const char* seed : seeds) {
+    std::string all = seed;
+    for (size_t n = 0; n <= all.size(); ++n) {
+      std::string cut = all.substr(0, n);
+      char out[64];
+      uint32_t count = 0;
+      ASSERT_EQ(FindExpressionEndN(all.c_str(), n, out, 63, &count), 1);
+      EXPECT_EQ(std::string(out, count), Extent(FindExpressionEnd, cut)) << cut;
+      ASSERT_EQ(FindListElementEndN(all.c_str(), n, out, 63, &count), 1);
+      EXPECT_EQ(std::string(out, count), Extent(FindListElementEnd, cut)) << cut;
+    }
   }
 }
 

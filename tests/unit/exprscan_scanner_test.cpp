@@ -140,6 +140,12 @@ TEST(ExprScanner, BracketIsSubscriptOrString) {
       {"[a [b]", "STRING<[a [b]>"},
       {"+[a;b", "'+' '[' 'a' ';' 'b'"},
       {"[x] [y]", "STRING<[x]> '[' IDENT<y> ']'"},
+      {"+[a [b", "'+' '[' 'a' ' ' '[' 'b'"},
+      {"+[[a] [b", "'+' STRING<[[a]> '[' IDENT<b>"},
+      // quotes closed later or never
+      {"'a 'b' c", "STRING<'a '> IDENT<b> ''' IDENT<c>"},
+      {"a \"b 'c\" 'd", "IDENT<a> STRING<\"b 'c\"> ''' IDENT<d>"},
+      {"'' ' \" \"", "STRING<''> ''' STRING<\" \">"},
   };
   for (const ScanCase& c : cases) EXPECT_EQ(Scanned(c.text), c.tokens) << "text: " << c.text;
 }

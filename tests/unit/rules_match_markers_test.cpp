@@ -252,3 +252,45 @@ TEST_F(MatchMarkers, TextsTooLongToMeasure) {
 
 }  // namespace
 }  // namespace qvpp
+
+namespace qvpp {
+namespace {
+
+// A list marker searches its followers again for every element, from where
+// the element starts: an occurrence passed over by earlier elements, or one
+// inside a string, must not stop a later element.
+TEST_F(MatchMarkers, ListFollowersFromEachElement) {
+  struct Case {
+    const char* name;
+    Pattern pattern;
+    const char* text;
+    const char* rest;      // text left after the marker
+    const char* captured;  // Render of the capture list
+  };
+  Case cases[] = {
+      {"char far on", Pattern(RK_COMMAND).Mark(MM_LIST, "x").Char(':'), "a, b, c : d", ": d",
+       "<a|,|b|,|c|>a,b,c"},
+      // Cut inside the string, the element is no expression: it is empty.
+      {"char inside an element", Pattern(RK_COMMAND).Mark(MM_LIST, "x").Char(':'), "a, 'p:q', c", "'p:q', c",
+       "<a|,||>a,"},
+      {"word in a string first", Pattern(RK_COMMAND).Mark(MM_LIST, "x").Word("TO"), "'TO', b TO c", "TO c",
+       "<'TO'|,|b|>'TO',b"},
+      {"word inside a name", Pattern(RK_COMMAND).Mark(MM_LIST, "x").Word("TO"), "TOTAL, b, to c", "to c",
+       "<TOTAL|,|b|,|>TOTAL,b,"},
+      {"char after elements", Pattern(RK_COMMAND).Mark(MM_LIST, "x").Char('='), "a, b = 1, c", "= 1, c",
+       "<a|,|b|>a,b"},
+      {".T. beyond", Pattern(RK_COMMAND).Mark(MM_LIST, "x").Char(TOK_TRUE), "a, '.t.', b .y. c",
+       ".y. c", "<a|,|'.t.'|,|b|>a,'.t.',b"},
+  };
+  for (Case& c : cases) {
+    c.pattern.Done();
+    PatternNode* node = c.pattern.first();
+    const char* pos = c.text;
+    EXPECT_EQ(MatchMarkerAt(node->value.marker, node, &pos, 0), 1) << c.name;
+    EXPECT_STREQ(pos, c.rest) << c.name;
+    EXPECT_EQ(Render(CaptureList(node)), c.captured) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace qvpp
