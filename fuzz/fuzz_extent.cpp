@@ -31,6 +31,7 @@ void Measure(Finder find, const char* text, uint32_t capacity, const char* name,
   uint32_t count2 = 0;
   find(text, again, capacity, &count2);
   fuzz::Check(count2 == count && memcmp(out, again, count) == 0, "a second measurement differs");
+  fuzz::RecordCode(name, static_cast<int>(count));
   free(again);
   free(out);
   *measured = count;

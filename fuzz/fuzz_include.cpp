@@ -61,6 +61,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::Prepare();
   std::string inc = fuzz::PrivateDir() + "/inc";
   mkdir(inc.c_str(), 0700);
+  setenv("INCLUDE", "inc", 1);
+  char cwd[4096];
+  fuzz::Check(getcwd(cwd, sizeof cwd) != nullptr, "getcwd");
+  fuzz::Check(chdir(fuzz::PrivateDir().c_str()) == 0, "chdir into the private directory");
+  fuzz::Check(fuzz::Reinstall(std::string()) == 0, "install failed");
+  fuzz::Check(chdir(cwd) == 0, "chdir back");
   return 0;
 }
 
@@ -102,15 +108,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   }
   fuzz::WriteFile("out.ppo", kPrevious, sizeof kPrevious - 1);
 
-  setenv("INCLUDE", "inc", 1);
-  fuzz::Check(fuzz::Reinstall(std::string()) == 0, "install failed");
   gInRun = true;
   gOpens = 0;
   int code = PreProcessFile("main.prg", "out.ppo");
   gInRun = false;
+  // A fresh context for the next input (see fuzz_rules.cpp for why last).
+  fuzz::Check(fuzz::Reinstall(std::string()) == 0, "install failed");
 
   std::string out;
   bool haveOut = fuzz::ReadFile("out.ppo", &out);
+  fuzz::RecordCode("file.code", code);
+  fuzz::Record("file.output", haveOut ? out : std::string("(no output file)"));
   if (code == 0) {
     fuzz::Check(haveOut, "a successful run left no output file");
   } else {

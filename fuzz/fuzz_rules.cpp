@@ -27,6 +27,7 @@ void AddDefinition(std::string* text, const char* data, size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::Prepare();
+  fuzz::Check(fuzz::Reinstall(std::string()) == 0, "install failed");
   return 0;
 }
 
@@ -50,13 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   }
   std::string body(statements, rest);
 
-  // Definitions stay for every later run: start each input afresh so memory
-  // stays bounded and every run is reproducible on its own.
-  fuzz::Check(fuzz::Reinstall(std::string()) == 0, "install failed");
   // One run that defines and translates. When it ended early, the
   // statements again in a run of their own, against the rules it left.
   if (fuzz::RunLine((definitions + body).c_str(), 65536, nullptr) != 0) {
     fuzz::RunLine(body.c_str(), 4096, nullptr);
   }
+  // Definitions stay for every later run: leave a fresh context for the next
+  // input, so that memory stays bounded and every run is reproducible on its
+  // own. Doing it here rather than first keeps this run's allocations and
+  // releases in balance, so libFuzzer's leak check does not rerun the input.
+  fuzz::Check(fuzz::Reinstall(std::string()) == 0, "install failed");
   return 0;
 }

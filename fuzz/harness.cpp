@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include <ftw.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "api/context.h"
@@ -18,6 +20,26 @@
 extern "C" void* dlopen(const char*, int) { return nullptr; }
 
 namespace fuzz {
+
+namespace {
+Recorder gRecorder = nullptr;
+}  // namespace
+
+void SetRecorder(Recorder recorder) { gRecorder = recorder; }
+
+void Record(const char* tag, const void* data, size_t size) {
+  if (gRecorder) gRecorder(tag, data, size);
+}
+
+void Record(const char* tag, const std::string& text) { Record(tag, text.data(), text.size()); }
+
+void RecordCode(const char* tag, int code) {
+  if (gRecorder) {
+    char text[16];
+    int n = snprintf(text, sizeof text, "%d", code);
+    gRecorder(tag, text, static_cast<size_t>(n));
+  }
+}
 
 void Prepare() {
   static bool done = false;
@@ -37,6 +59,18 @@ void Check(bool condition, const char* what) {
   }
 }
 
+namespace {
+
+char gMadeDir[4096];  // the private directory, removed at exit
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+
+void RemovePrivateDir() {
+  if (gMadeDir[0]) nftw(gMadeDir, RemoveEntry, 8, FTW_DEPTH | FTW_PHYS);
+}
+
+}  // namespace
+
 const std::string& PrivateDir() {
   static std::string dir;
   if (dir.empty()) {
@@ -44,6 +78,12 @@ const std::string& PrivateDir() {
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/qvpp-fuzz-XXXXXX";
     Check(mkdtemp(pattern.data()) != nullptr, "cannot make a private directory");
     dir = pattern;
+    // Fork mode starts a process per job: without this, every job would leave
+    // a directory behind. A crash leaves its directory for the post-mortem.
+    if (dir.size() < sizeof gMadeDir) {
+      memcpy(gMadeDir, dir.c_str(), dir.size() + 1);
+      atexit(RemovePrivateDir);
+    }
   }
   return dir;
 }
@@ -69,12 +109,26 @@ bool ReadFile(const std::string& path, std::string* content) {
 int RunLine(const char* text, unsigned size, std::string* result) {
   // malloc(0) gives a block that any write overruns.
   char* buffer = static_cast<char*>(malloc(size));
+  // A replay also compares what a failed run left in the buffer, so it must
+  // not hold leftovers of an earlier run.
+  if (gRecorder && size > 0) memset(buffer, 0xA5, size);
   int code = PreProcessLine(text, buffer, size);
+  RecordCode("line.code", code);
   if (size > 0 && code == 0) {
     Check(memchr(buffer, 0, size) != nullptr, "PreProcessLine left its result unterminated");
     if (result) result->assign(buffer);
   } else if (result) {
     result->clear();
+  }
+  if (gRecorder && size > 0) {
+    // The text up to its terminator; after a failure, whatever was written.
+    size_t length = size;
+    if (const void* end = memchr(buffer, 0, size); code == 0 && end) {
+      length = static_cast<const char*>(end) - buffer;
+    } else {
+      while (length > 0 && static_cast<unsigned char>(buffer[length - 1]) == 0xA5) --length;
+    }
+    Record("line.buffer", buffer, length);
   }
   free(buffer);
   return code;
@@ -82,13 +136,14 @@ int RunLine(const char* text, unsigned size, std::string* result) {
 
 int Reinstall(const std::string& header) {
   PreProcessorUninstall();
-  if (header.empty()) return PreProcessorInstall(nullptr);
   static std::string path;
-  if (path.empty()) {
+  if (!header.empty() && path.empty()) {
     path = PrivateDir() + "/standard.ch";
     WriteFile(path, header.data(), header.size());
   }
-  return PreProcessorInstall(path.c_str());
+  int code = PreProcessorInstall(header.empty() ? nullptr : path.c_str());
+  RecordCode("install.code", code);
+  return code;
 }
 
 }  // namespace fuzz

@@ -23,6 +23,15 @@ bool ReadFile(const std::string& path, std::string* content);
 // overrun is caught) and checks the terminator contract. Returns the code.
 int RunLine(const char* text, unsigned size, std::string* result);
 
+// What a run produced (codes, result texts, output files), for the replay
+// driver, which compares it between builds. Fuzzing sets no recorder, and
+// recording is then a no-op.
+using Recorder = void (*)(const char* tag, const void* data, size_t size);
+void SetRecorder(Recorder recorder);
+void Record(const char* tag, const void* data, size_t size);
+void Record(const char* tag, const std::string& text);
+void RecordCode(const char* tag, int code);
+
 // Installs a fresh context, reading `header` (may be empty) as a standard
 // header file. Returns the install code.
 int Reinstall(const std::string& header);

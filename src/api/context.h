@@ -56,8 +56,8 @@ struct Context {
   char paramScratch[LINE_BUFFER_SIZE]; // matcher: parameter text
   char markerBuf[LINE_BUFFER_SIZE];    // matcher: marker or list element text
   char listBuf[LINE_BUFFER_SIZE];      // matcher: a list's elements and commas
-  char cutBuf[LINE_BUFFER_SIZE];       // matcher: text cut at the earliest follower
-  char followerBuf[LINE_BUFFER_SIZE];  // matcher: upper-case copy for follower search
+  char cutBuf[LINE_BUFFER_SIZE];       // results: copy of a macro variable's name
+  char followerBuf[LINE_BUFFER_SIZE];  // matcher: expression measured by a follower walk step
   uint16_t walkStarts[LINE_BUFFER_SIZE]; // driver: offsets of the tokens of the line's walk, ascending
   uint32_t walkStartCount;             // entries in walkStarts
   ExprScanState scan;                  // expression scanner and parser state
