@@ -33,6 +33,29 @@ void Spit(const fs::path& p, const std::string& text) {
   out << text;
 }
 
+// Files written while it lives fail once they would pass `bytes`; writes get
+// an error instead of the signal.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &saved_), 0);
+    rlimit small = saved_;
+    small.rlim_cur = bytes;
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previousHandler_)(int) = nullptr;
+};
+
 class EntryPoints : public testing::Test {
  protected:
   void SetUp() override {
@@ -179,15 +202,11 @@ TEST_F(EntryPoints, FailedWritesReport24AndKeepThePreviousFile) {
   }
 
   // A file-size limit below the output: the write fails part way.
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  int code = PreProcessFile(Path("a.prg").c_str(), Path("out.ppo").c_str());
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previousHandler);
+  int code = 0;
+  {
+    FileSizeLimit limit(4096);
+    code = PreProcessFile(Path("a.prg").c_str(), Path("out.ppo").c_str());
+  }
   EXPECT_EQ(code, 24);
   EXPECT_EQ(Slurp(Path("out.ppo")), "previous\n");
   EXPECT_EQ(Listing().find(".tmp"), std::string::npos) << Listing();
@@ -210,16 +229,12 @@ TEST_F(EntryPoints, SpooledOutputsFailWithoutTrace) {
   EXPECT_EQ(Slurp(Path("out.ppo")), "previous\n");
   EXPECT_EQ(Listing().find(".tmp"), std::string::npos) << Listing();
 
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = 100000;
-  auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const int full = PreProcessFile(Path("big.prg").c_str(), Path("out.ppo").c_str());
-  const int fullThenLate = PreProcessFile(Path("late.prg").c_str(), Path("out.ppo").c_str());
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previousHandler);
+  int full = 0, fullThenLate = 0;
+  {
+    FileSizeLimit limit(100000);
+    full = PreProcessFile(Path("big.prg").c_str(), Path("out.ppo").c_str());
+    fullThenLate = PreProcessFile(Path("late.prg").c_str(), Path("out.ppo").c_str());
+  }
   EXPECT_EQ(full, 24);
   EXPECT_EQ(fullThenLate, 25) << "an error later in the run comes first, as without spooling";
   EXPECT_EQ(Slurp(Path("out.ppo")), "previous\n");
