@@ -250,12 +250,6 @@ TEST_F(MatchMarkers, TextsTooLongToMeasure) {
   }
 }
 
-}  // namespace
-}  // namespace qvpp
-
-namespace qvpp {
-namespace {
-
 // A list marker searches its followers again for every element, from where
 // the element starts: an occurrence passed over by earlier elements, or one
 // inside a string, must not stop a later element.
