@@ -20,6 +20,15 @@ int ProcessSource(SourceFile* source) {
       OutPutChar('\n');
       ClearIndentation();
       SourceGetChar(source);  // the line feed, as a token
+      // Empty lines right after it take the same path one by one: take the
+      // visible run of them at once.
+      const char* run = source->pos;
+      while (run < source->end && *run == '\n') ++run;
+      if (const auto feeds = static_cast<uint32_t>(run - source->pos)) {
+        OutPutChars(source->pos, feeds);
+        source->pos += feeds;
+        source->line += static_cast<int32_t>(feeds);
+      }
     } else {
       TranslateLine(source, conditions.get());
     }

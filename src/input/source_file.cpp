@@ -77,11 +77,15 @@ void FinishText(SourceFile* s) {
 // Makes visible the whole lines read so far. The bytes that could still give
 // way at the end of the file stay behind end, so that the last visible line
 // end is never one that the end of the file takes back.
-void ShowLines(SourceFile* s) {
+// Bytes from fresh on are new since the last call; the run of bytes that give
+// way before fresh is known from then (trailing), so a long run is walked once.
+void ShowLines(SourceFile* s, const char* fresh) {
   const char* t = s->fill;
   // A carriage return may still fold away with a line feed of the next piece.
   if (t > s->end && t[-1] == '\r') --t;
-  while (t > s->end && TrailingByte(t[-1])) --t;
+  while (t > s->end && t > fresh && TrailingByte(t[-1])) --t;
+  if (t == fresh) t = fresh - s->end > s->trailing ? fresh - s->trailing : s->end;
+  s->trailing = static_cast<uint32_t>((s->fill > t && s->fill[-1] == '\r' ? s->fill - 1 : s->fill) - t);
   // The held bytes before quiet were searched already.
   const char* floor = s->end + s->quiet <= t ? s->end + s->quiet : s->end;
   const char* q = t;
@@ -132,7 +136,7 @@ int ReadMore(SourceFile* s) {
     FinishText(s);
     return got > 0;
   }
-  ShowLines(s);
+  ShowLines(s, from);
   return 1;
 }
 
@@ -203,13 +207,14 @@ int SourceOpenWindow(SourceFile* s, uint32_t window) {
     }
     s->end = s->buffer;
     s->quiet = 0;
+    s->trailing = 0;
     s->fill = s->buffer + FoldLineEnds(s->buffer, static_cast<uint32_t>(got));
     s->unread = fileSize - static_cast<uint32_t>(got);
     if (got < first) s->unread = 0;
     if (s->unread == 0) {
       FinishText(s);
     } else {
-      ShowLines(s);
+      ShowLines(s, s->buffer);
     }
   }
   s->flags |= SF_LOADED;

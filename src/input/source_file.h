@@ -30,6 +30,7 @@ struct SourceFile {
   uint32_t unread;   // bytes of the measured file size not read yet
   uint32_t window;   // bytes the window is meant to hold
   uint32_t quiet;    // held bytes from end on known to hold no line end to show
+  uint32_t trailing; // bytes that give way just before fill (before its last CR) as last seen
   char held;         // the byte under end's NUL while fill is beyond end
 };
 

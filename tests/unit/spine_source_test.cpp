@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -107,6 +108,28 @@ TEST_F(SourceLoad, WindowedReadingGivesTheWholeText) {
       EXPECT_EQ(f->fileSize, file.size());
     }
   }
+}
+
+// Bytes that may still give way at the end of the file wait unseen while the
+// window reads on; a long run of them must be looked at once, not again with
+// every piece (a million of them through a 16-byte window would then take
+// hours).
+TEST_F(SourceLoad, LongRunsOfTrailingBytesReadInOnePass) {
+  std::string file = "a\n";
+  for (int i = 0; i < 250000; ++i) file += std::string("\n\x1a\0\n", 4);
+  file += "z\n";
+  SourceHolder s(SourceFromFile(Write(file).c_str()));
+  ASSERT_EQ(SourceOpenWindow(s.get(), 16), 1);
+  SourceFile* f = s.get();
+  const auto start = std::chrono::steady_clock::now();
+  size_t count = 0;
+  for (int c; (c = SourceGetChar(f)) >= 0;) {
+    ++count;
+    if (c == '\n') SourceDropBehind(f);
+  }
+  EXPECT_EQ(count, file.size());
+  EXPECT_EQ(f->line, 2 + 2 * 250000 + 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 TEST_F(SourceLoad, UnloadableNamesFail) {
