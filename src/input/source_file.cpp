@@ -83,9 +83,10 @@ void ShowLines(SourceFile* s, const char* fresh) {
   const char* t = s->fill;
   // A carriage return may still fold away with a line feed of the next piece.
   if (t > s->end && t[-1] == '\r') --t;
+  const char* runEnd = t;
   while (t > s->end && t > fresh && TrailingByte(t[-1])) --t;
   if (t == fresh) t = fresh - s->end > s->trailing ? fresh - s->trailing : s->end;
-  s->trailing = static_cast<uint32_t>((s->fill > t && s->fill[-1] == '\r' ? s->fill - 1 : s->fill) - t);
+  s->trailing = static_cast<uint32_t>(runEnd - t);
   // The held bytes before quiet were searched already.
   const char* floor = s->end + s->quiet <= t ? s->end + s->quiet : s->end;
   const char* q = t;
