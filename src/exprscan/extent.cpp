@@ -52,27 +52,56 @@ void CopyExtent(uint32_t end, char* out, uint32_t capacity, uint32_t* count) {
 // on the characters the scanner read or looked at, and on the end of the text
 // when it got that far, so a memo holds those characters and is used where
 // they are found again.
-uint32_t MemoSlot(const char* text, int element) {
+uint32_t MemoHash(const char* text, int element) {
   uint64_t key = (reinterpret_cast<uintptr_t>(text) * 2 + static_cast<uint64_t>(element)) * 0x9E3779B97F4A7C15ull;
-  return static_cast<uint32_t>(key >> 32) % EXTENT_MEMO_SLOTS;
+  return static_cast<uint32_t>(key >> 32);
 }
 
-bool Recalled(const ExtentMemo& memo, const char* text, uint32_t length, int element) {
+template <class Slot>
+bool Recalled(const Slot& memo, const char* text, uint32_t length, int element) {
   if (memo.text != text || memo.element != element) return false;
   if (memo.seen > memo.length ? memo.length != length : memo.seen > length) return false;
   uint32_t n = memo.seen < length ? memo.seen : length;
   return std::memcmp(memo.bytes, text, n) == 0;
 }
 
-void Remember(ExtentMemo* memo, const char* text, uint32_t length, uint32_t end, uint32_t seen, int element) {
-  uint32_t n = seen < length ? seen : length;
-  if (n > ExtentMemo::BYTES) return;
+template <class Slot>
+void Remember(Slot* memo, const char* text, uint32_t length, uint32_t end, uint32_t seen, int element) {
   memo->text = text;
   memo->seen = seen;
   memo->length = length;
   memo->end = end;
   memo->element = element;
-  std::memcpy(memo->bytes, text, n);
+  std::memcpy(memo->bytes, text, seen < length ? seen : length);
+}
+
+// The extent of text recorded by an earlier measurement, if one holds.
+bool RecallExtent(const char* text, uint32_t length, int element, uint32_t* end) {
+  ExprScanState& s = Scan();
+  uint32_t hash = MemoHash(text, element);
+  const ExtentMemo& small = s.extentMemo[hash % EXTENT_MEMO_SLOTS];
+  if (Recalled(small, text, length, element)) {
+    *end = small.end;
+    return true;
+  }
+  const LongExtentMemo& large = s.longExtentMemo[hash % LONG_EXTENT_MEMO_SLOTS];
+  if (Recalled(large, text, length, element)) {
+    *end = large.end;
+    return true;
+  }
+  return false;
+}
+
+// Records an extent with the characters it depended on, in a small slot when
+// they fit one.
+void RememberExtent(const char* text, uint32_t length, uint32_t end, uint32_t seen, int element) {
+  ExprScanState& s = Scan();
+  uint32_t hash = MemoHash(text, element);
+  if ((seen < length ? seen : length) <= ExtentMemo::BYTES) {
+    Remember(&s.extentMemo[hash % EXTENT_MEMO_SLOTS], text, length, end, seen, element);
+  } else {
+    Remember(&s.longExtentMemo[hash % LONG_EXTENT_MEMO_SLOTS], text, length, end, seen, element);
+  }
 }
 
 void Empty(char* out, uint32_t* count) {
@@ -276,15 +305,12 @@ int FindExpressionEndN(const char* text, size_t length, char* out, uint32_t capa
     return 1;
   }
   ExprScanState& s = Scan();
-  ExtentMemo& memo = s.extentMemo[MemoSlot(text, 0)];
   uint32_t end;
-  if (Recalled(memo, text, static_cast<uint32_t>(length), 0)) {
-    end = memo.end;
-  } else {
+  if (!RecallExtent(text, static_cast<uint32_t>(length), 0, &end)) {
     LoadText(text, length);
     ExprParse();
     end = DropBlanks(s.tokenStart);
-    Remember(&memo, text, static_cast<uint32_t>(length), end, s.seen, 0);
+    RememberExtent(text, static_cast<uint32_t>(length), end, s.seen, 0);
   }
   uint32_t n = end < capacity ? end : capacity;
   std::memcpy(out, text, n);
@@ -301,9 +327,9 @@ int FindListElementEndN(const char* text, size_t length, char* out, uint32_t cap
     return 1;
   }
   ExprScanState& s = Scan();
-  ExtentMemo& memo = s.extentMemo[MemoSlot(text, 1)];
-  if (Recalled(memo, text, static_cast<uint32_t>(length), 1)) {
-    uint32_t n = memo.end < capacity ? memo.end : capacity;
+  uint32_t recalled;
+  if (RecallExtent(text, static_cast<uint32_t>(length), 1, &recalled)) {
+    uint32_t n = recalled < capacity ? recalled : capacity;
     std::memcpy(out, text, n);
     out[n] = '\0';
     *count = n;
@@ -322,7 +348,7 @@ int FindListElementEndN(const char* text, size_t length, char* out, uint32_t cap
     end = s.tokenStart;
   }
   end = DropBlanks(end);
-  Remember(&memo, text, static_cast<uint32_t>(length), end, s.seenAll, 1);
+  RememberExtent(text, static_cast<uint32_t>(length), end, s.seenAll, 1);
   CopyExtent(end, out, capacity, count);
   return 1;
 }

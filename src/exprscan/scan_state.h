@@ -24,8 +24,11 @@ struct ScanMark {
 
 // An expression measured earlier at the same address, with the characters
 // its parse depended on: the same characters there give the same extent.
-struct ExtentMemo {
-  static constexpr uint32_t BYTES = 192;  // longer dependences are not kept
+// Short dependences are kept in many small slots, long ones (up to a whole
+// text) in a few large ones.
+template <uint32_t Bytes>
+struct ExtentMemoSlot {
+  static constexpr uint32_t BYTES = Bytes;  // longer dependences are not kept here
   const char* text;   // where the text began, null for an empty slot
   uint32_t seen;      // leading positions the parse depended on (the end counts as one)
   uint32_t length;    // the text's length, when seen reaches past it
@@ -33,7 +36,10 @@ struct ExtentMemo {
   int32_t element;    // measured as a list element (else as an expression)
   char bytes[BYTES];  // the first seen characters (at most length of them)
 };
+using ExtentMemo = ExtentMemoSlot<192>;
+using LongExtentMemo = ExtentMemoSlot<SCAN_TEXT_MAX>;
 constexpr uint32_t EXTENT_MEMO_SLOTS = 512;
+constexpr uint32_t LONG_EXTENT_MEMO_SLOTS = 64;
 
 struct ExprScanState {
   char buffer[SCAN_BUFFER_SIZE];  // ScanBuffer: a text and ";" for BeginScan (the finders read in place)
@@ -63,7 +69,8 @@ struct ExprScanState {
   uint32_t seen;                  // leading positions this parse depended on so far
   int32_t lastCode;               // code of the token handed to the parser last
   uint32_t seenAll;               // the same over every parse of a list element's measurement
-  ExtentMemo extentMemo[EXTENT_MEMO_SLOTS];  // FindExpressionEnd results by address
+  ExtentMemo extentMemo[EXTENT_MEMO_SLOTS];  // extents by address, short dependences
+  LongExtentMemo longExtentMemo[LONG_EXTENT_MEMO_SLOTS];  // the same, longer dependences
 };
 
 }  // namespace qvpp

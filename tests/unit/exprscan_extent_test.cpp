@@ -280,11 +280,14 @@ TEST(Extent, TextsChangedInPlaceAreMeasuredAfresh) {
   const std::string pad(70, 'a');
   const std::string longSeeds[] = {"x " + pad + " (b) c", "f(" + pad + " + (b c", "x := " + pad + "*b\\c d",
                                    "y " + pad + "[1] ; z", "(" + pad + ") ) e",
-                                   "x := 1+1+1+1 (" + std::string(180, 'b') + ") c"};
-  std::vector<char> buffer(256);
+                                   "x := 1+1+1+1 (" + std::string(180, 'b') + ") c",
+                                   // Dependences longer than a small memo slot holds.
+                                   std::string(120, '!') + "b a) " + pad + pad + "(c",
+                                   "f(" + pad + pad + pad + pad + " + (b c"};
+  std::vector<char> buffer(512);
   auto measure = [&](const std::string& text) {
     std::memcpy(buffer.data(), text.c_str(), text.size() + 1);
-    char out[257];
+    char out[513];
     uint32_t count = 0;
     FindExpressionEnd(buffer.data(), out, sizeof out - 1, &count);
     if (std::string(out, count) != PlainExpression(text)) return false;
@@ -295,7 +298,9 @@ TEST(Extent, TextsChangedInPlaceAreMeasuredAfresh) {
   std::vector<std::string> texts(std::begin(seeds), std::end(seeds));
   texts.insert(texts.end(), std::begin(longSeeds), std::end(longSeeds));
   for (const std::string& text : texts) {
-    for (size_t at = text.size() > 64 ? 60 : 0; at <= text.size(); ++at) {
+    // Changes from offset 60 on (the last 40 characters of the longest).
+    size_t from = text.size() > 200 ? text.size() - 40 : text.size() > 64 ? 60 : 0;
+    for (size_t at = from; at <= text.size(); ++at) {
       for (char c : replacements) {
         if (!c) continue;
         ASSERT_TRUE(measure(text)) << text;
@@ -306,6 +311,23 @@ TEST(Extent, TextsChangedInPlaceAreMeasuredAfresh) {
         ASSERT_TRUE(measure(changed.substr(0, at))) << changed.substr(0, at);
       }
     }
+  }
+}
+
+// A measurement that depended on a long text is remembered too: measuring the
+// same text again runs no parse.
+TEST(Extent, LongDependencesAreRemembered) {
+  const std::string texts[] = {std::string(95, '!') + "b a)" + std::string(700, '_') + " (c",
+                               "f(" + std::string(600, 'a') + " + (b c"};
+  for (const std::string& text : texts) {
+    char out[1024];
+    uint32_t count = 0;
+    FindListElementEnd(text.c_str(), out, sizeof out - 1, &count);
+    const std::string first(out, count);
+    const uint32_t before = Ctx().scan.parses;
+    FindListElementEnd(text.c_str(), out, sizeof out - 1, &count);
+    EXPECT_EQ(std::string(out, count), first);
+    EXPECT_EQ(Ctx().scan.parses, before) << text;
   }
 }
 
