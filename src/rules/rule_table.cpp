@@ -172,6 +172,57 @@ void AddKeyFilter(RuleTable* table, const PatternNode* key) {
 
 bool MayFindKey(const RuleTable* table, const char* text) { return RuleTableMayFind(table, text, 2); }
 
+bool SameText(const char* a, const char* b) { return a == b || (a && b && std::strcmp(a, b) == 0); }
+
+bool SameList(const PatternList* a, const PatternList* b);
+
+// Two nodes that match the same texts the same way. A marker's follow list
+// is not compared: it is derived from the pattern it stands in.
+bool SameNode(const PatternNode* a, const PatternNode* b) {
+  if (a->type != b->type || a->minLength != b->minLength) return false;
+  switch (NodeKind(a)) {
+    case PAT_CHAR: return a->value.ch == b->value.ch;
+    case PAT_MARKER: {
+      const Marker* x = a->value.marker;
+      const Marker* y = b->value.marker;
+      if (!x || !y) return x == y;
+      return x->type == y->type && std::strcmp(x->name, y->name) == 0 && SameList(x->words, y->words);
+    }
+    case OPTION: return SameList(a->value.list, b->value.list);
+    default: return SameText(a->value.text, b->value.text);
+  }
+}
+
+bool SameList(const PatternList* a, const PatternList* b) {
+  if (!a || !b) return a == b;
+  if (a->kind != b->kind) return false;
+  const PatternNode* x = a->first;
+  const PatternNode* y = b->first;
+  for (; x && y; x = x->next, y = y->next) {
+    if (!SameNode(x, y)) return false;
+  }
+  return !x && !y;
+}
+
+// The newest older entry of the bucket whose rule matches exactly as entry's
+// does: once entry has matched nothing at a place, it will match nothing there.
+// Only the last few entries of the bucket are looked at, so that a long
+// series of definitions is not compared with all earlier ones; a repetition
+// further back is just tried again.
+constexpr int SAME_RULE_LOOKBACK = 64;
+
+RuleEntry* OlderSame(const RuleEntry* entry) {
+  const Rule* rule = entry->rule;
+  if (!rule || !rule->match || !rule->match->first) return nullptr;
+  int looked = 0;
+  for (RuleEntry* older = entry->olderSameStart; older && looked < SAME_RULE_LOOKBACK;
+       older = older->olderSameStart, ++looked) {
+    const Rule* other = older->rule;
+    if (other && other->kind == rule->kind && other->match && SameList(other->match, rule->match)) return older;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 RuleTable* RuleTableCreate() {
@@ -197,6 +248,7 @@ int RuleTableInsert(RuleTable* table, PatternNode* key, Rule* rule) {
   if (entry->startBucket != KEY_START_NONE) {
     entry->olderSameStart = table->newestByStart[entry->startBucket];
     table->newestByStart[entry->startBucket] = entry;
+    if (RuleEntry* older = OlderSame(entry)) older->newerSame = entry;
   }
   KeyIndexInsert(&table->index, key, entry);
   AddKeyFilter(table, key);
@@ -225,6 +277,7 @@ int Undefine(RuleTable* table, const char* text) {
 }
 
 Rule* FirstCandidate(RuleTable* table, const char* text, RuleEntry** cursor) {
+  if (table) ++table->walk;
   RuleEntry* entry = RuleTableFind(table, text);
   if (cursor) *cursor = entry;
   return entry && entry->active ? entry->rule : nullptr;
@@ -232,10 +285,14 @@ Rule* FirstCandidate(RuleTable* table, const char* text, RuleEntry** cursor) {
 
 Rule* FirstCandidateToken(RuleTable* table, const char* token, RuleEntry** cursor) {
   if (!table || !token) return FirstCandidate(table, token, cursor);
+  ++table->walk;
   uint32_t hash = 2166136261u;
   size_t length = 0;
   for (; token[length] && length < TOKEN_CACHE_TEXT; ++length) hash = (hash ^ UChar(token[length])) * 16777619u;
-  if (length >= TOKEN_CACHE_TEXT) return FirstCandidate(table, token, cursor);
+  if (length >= TOKEN_CACHE_TEXT) {
+    --table->walk;  // FirstCandidate begins it
+    return FirstCandidate(table, token, cursor);
+  }
   TokenCacheSlot& slot = table->tokenCache[hash % TOKEN_CACHE_SLOTS];
   RuleEntry* entry;
   if (slot.stamp == table->cacheStamp && std::memcmp(slot.text, token, length + 1) == 0) {
@@ -258,6 +315,8 @@ Rule* NextCandidate(RuleTable* table, const char* text, RuleEntry** cursor) {
     if (cursor) *cursor = nullptr;
     return nullptr;
   }
+  // The entry handed out last was tried and matched nothing.
+  if (*cursor) (*cursor)->failedWalk = table->walk;
   uint16_t start = TextStart(text);
   RuleEntry* entry;
   if (!*cursor) {
@@ -270,6 +329,11 @@ Rule* NextCandidate(RuleTable* table, const char* text, RuleEntry** cursor) {
   }
   for (; entry; entry = entry->olderSameStart) {
     if (entry->active && Matches(entry->key, text)) {
+      // A later definition of the same rule already matched nothing here.
+      if (entry->newerSame && entry->newerSame->failedWalk == table->walk) {
+        entry->failedWalk = table->walk;
+        continue;
+      }
       *cursor = entry;
       return entry->rule;
     }

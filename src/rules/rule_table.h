@@ -18,6 +18,8 @@ struct RuleEntry {
   RuleEntry* prev;   // older
   RuleEntry* olderSameStart;  // next older entry whose key starts with the same folded character
   uint16_t startBucket;       // that folded character; KEY_START_NONE for keys that match nothing
+  RuleEntry* newerSame;       // nearest newer entry whose match pattern is the same, or null
+  uint64_t failedWalk;        // last candidate walk in which it matched nothing
 };
 
 constexpr uint16_t KEY_START_NONE = 256;
@@ -68,6 +70,7 @@ struct RuleTable {
   uint16_t startCount;                            // how many there are
   uint64_t keyPairs[(KEY_PAIR_COUNT + 63) / 64];  // the key filter
   uint32_t cacheStamp;                            // stamp of the valid token cache slots
+  uint64_t walk;                                  // candidate walks begun (FirstCandidate)
   TokenCacheSlot tokenCache[TOKEN_CACHE_SLOTS];   // remembered token lookups
 };
 

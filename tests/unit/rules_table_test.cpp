@@ -15,12 +15,14 @@ class Table : public ::testing::Test {
  protected:
   void TearDown() override { RuleTableRelease(&table_); }
 
-  // Stores a rule whose pattern is the one word (or character) and returns it.
-  Rule* Add(uint16_t kind, const char* word) {
+  // Stores a rule whose pattern is the one word (or character), or the word
+  // and a second one, and returns it.
+  Rule* Add(uint16_t kind, const char* word, const char* second = nullptr) {
     Rule* rule = RuleCreate(kind);
     rule->match = ListCreate(kind);
     rule->result = ListCreate(kind);
     ListAppendText(rule->match, PAT_STRING, word);
+    if (second) ListAppendText(rule->match, PAT_STRING, second);
     EXPECT_EQ(RuleTableInsert(table_, rule->match->first, rule), 1);
     return rule;
   }
@@ -45,10 +47,10 @@ class Table : public ::testing::Test {
 };
 
 TEST_F(Table, NewestDefinitionFirstThenOlderOnes) {
-  Rule* x1 = Add(RK_DEFINE, "X");
+  Rule* x1 = Add(RK_DEFINE, "X", "1");
   Add(RK_DEFINE, "Y");
-  Rule* x2 = Add(RK_DEFINE, "X");
-  Rule* x3 = Add(RK_DEFINE, "X");
+  Rule* x2 = Add(RK_DEFINE, "X", "2");
+  Rule* x3 = Add(RK_DEFINE, "X", "3");
   EXPECT_EQ(RuleTableFind(table_, "X")->rule, x3);
   EXPECT_EQ(Candidates("X"), (std::vector<Rule*>{x3, x2, x1}));
   EXPECT_EQ(Candidates("x"), std::vector<Rule*>{});
@@ -66,6 +68,31 @@ TEST_F(Table, UndefHidesTheKeyAndInactiveEntriesAreNeverCandidates) {
   Rule* x3 = Add(RK_DEFINE, "X");
   EXPECT_EQ(Candidates("X"), (std::vector<Rule*>{x3, x1}));
   EXPECT_EQ(Undefine(table_, "NOPE"), 0);
+}
+
+// A definition repeated with the same pattern matches wherever the newer one
+// does: once the newer one was handed out in a walk and the walk went on (it
+// matched nothing), the older one is passed over. Only then: a walk that
+// begins below the newer one still meets the older one.
+TEST_F(Table, RepeatedPatternsAreTriedOncePerWalk) {
+  Add(RK_DEFINE, "X");
+  Rule* x2 = Add(RK_DEFINE, "X");
+  Rule* x3 = Add(RK_DEFINE, "X");
+  EXPECT_EQ(Candidates("X"), std::vector<Rule*>{x3});
+  EXPECT_EQ(Undefine(table_, "X"), 1);  // an inactive newer one proves nothing
+  EXPECT_EQ(Candidates("X"), std::vector<Rule*>{});
+  Rule* x4 = Add(RK_DEFINE, "X", "4");
+  EXPECT_EQ(Candidates("X"), (std::vector<Rule*>{x4, x2}));
+
+  Rule* disp = Add(RK_COMMAND, "DISP");
+  Rule* older = Add(RK_COMMAND, "DISPLAY");
+  Rule* disp2 = Add(RK_COMMAND, "DISP");
+  Rule* newer = Add(RK_COMMAND, "DISPLAY");
+  // The index finds the second DISP for DISP: the walk starts below the
+  // newer DISPLAY, so the older one is tried; the first DISP repeats the second.
+  EXPECT_EQ(Candidates("DISP"), (std::vector<Rule*>{disp2, older}));
+  EXPECT_EQ(Candidates("DISPLAY"), std::vector<Rule*>{newer});
+  (void)disp;
 }
 
 TEST_F(Table, AbbreviatedLookupAndOlderKeysThatMatch) {
