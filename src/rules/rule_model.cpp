@@ -90,8 +90,10 @@ PatternNode* NewNode(PatternList* list, uint16_t nodeKind) {
 
 // An owned copy of text (length bytes) for node.
 char* NodeText(const PatternNode* node, const char* text, size_t length) {
-  if (!node->pooled) return CheckedStrDup(text);
-  return static_cast<char*>(std::memcpy(PoolAlloc(length + 1), text, length + 1));
+  char* copy = static_cast<char*>(node->pooled ? PoolAlloc(length + 1) : CheckedAlloc(length + 1));
+  std::memcpy(copy, text, length);
+  copy[length] = '\0';
+  return copy;
 }
 
 void LinkLast(PatternList* list, PatternNode* node) {
@@ -134,10 +136,16 @@ PatternNode* ListAppendChar(PatternList* list, uint16_t nodeKind, uint32_t ch) {
 
 PatternNode* ListAppendText(PatternList* list, uint16_t nodeKind, const char* text) {
   if (!list || !text) return nullptr;
+  return ListAppendTextN(list, nodeKind, text, std::strlen(text));
+}
+
+PatternNode* ListAppendTextN(PatternList* list, uint16_t nodeKind, const char* text, size_t length) {
+  if (!list || !text) return nullptr;
   PatternNode* node = NewNode(list, nodeKind);
-  const size_t length = std::strlen(text);
   node->value.text = NodeText(node, text, length);
-  if (IsTextKind(nodeKind & PAT_KIND_MASK)) node->minLength = MinLengthOf(list->kind, text, length);
+  // Measured on the copy: the COLOUR test reads up to five characters, and
+  // the caller's text may go on past length.
+  if (IsTextKind(nodeKind & PAT_KIND_MASK)) node->minLength = MinLengthOf(list->kind, node->value.text, length);
   LinkLast(list, node);
   return node;
 }
@@ -254,18 +262,22 @@ PatternNode* FindParameter(PatternList* list, const char* text) {
 
 namespace {
 
-void ClearCapturesWalk(PatternList* pattern) {
+// Releases every capture list of the pattern; true when one was pooled.
+bool ClearCapturesWalk(PatternList* pattern) {
+  bool pooled = false;
   for (PatternNode* n = pattern->first; n; n = n->next) {
     uint16_t kind = NodeKind(n);
     if (kind == PAT_PARAM || kind == PAT_MARKER) {
       if (n->link) {
+        pooled |= CaptureList(n)->pooled;
         ListRelease(CaptureList(n));
         n->link = nullptr;
       }
     } else if (kind == OPTION && !n->sharesValue) {
-      ClearCapturesWalk(n->value.list);
+      pooled |= ClearCapturesWalk(n->value.list);
     }
   }
+  return pooled;
 }
 
 }  // namespace
@@ -283,10 +295,12 @@ void BeginCaptureAttempt(PatternList* match) {
 PatternList* EnsureCaptureList(PatternNode* node) {
   if (!node->link) {
     Context& ctx = Ctx();
-    // Only logged lists are pooled: clearing the attempt reaches each of them.
+    // Lists beyond the log are pooled too: the walk that clearing runs once
+    // the log is full resets every capture node of the owner's pattern, and
+    // the matcher gives lists to no other nodes.
     const bool logged = ctx.captureLogCount < CAPTURE_LOG_SIZE;
     PatternList* list;
-    if (logged && ctx.capturePooling && ctx.captureOwner) {
+    if (ctx.capturePooling && ctx.captureOwner) {
       list = static_cast<PatternList*>(PoolAllocZero(sizeof(PatternList)));
       list->kind = NodeRuleKind(node);
       list->pooled = true;
@@ -302,11 +316,16 @@ PatternList* EnsureCaptureList(PatternNode* node) {
   return CaptureList(node);
 }
 
-void ClearCaptures(PatternList* pattern) {
-  if (!pattern) return;
+namespace {
+
+// ClearCaptures when something may have been captured.
+[[gnu::noinline]] void ClearCapturesMade(PatternList* pattern) {
   Context& ctx = Ctx();
   if (pattern != ctx.captureOwner) {
-    ClearCapturesWalk(pattern);
+    // The capture memory is only ever handed to the one attempt that began
+    // with it empty, for the nodes of its pattern: once those let go of it,
+    // nothing holds it, and later attempts may pool again.
+    if (ClearCapturesWalk(pattern)) PoolReset();
     return;
   }
   // Every capture list of the owner's attempt was logged as it was created,
@@ -316,12 +335,27 @@ void ClearCaptures(PatternList* pattern) {
     ListRelease(CaptureList(n));
     n->link = nullptr;
   }
-  if (ctx.captureLogFull) ClearCapturesWalk(pattern);
+  if (ctx.captureLogFull) ClearCapturesWalk(pattern);  // the nodes beyond the log
   if (ctx.capturePooling) PoolReset();
   ctx.captureOwner = nullptr;
   ctx.captureLogCount = 0;
   ctx.captureLogFull = false;
   ctx.capturePooling = false;
+}
+
+}  // namespace
+
+void ClearCaptures(PatternList* pattern) {
+  if (!pattern) return;
+  Context& ctx = Ctx();
+  // Most attempts fail before capturing anything: with no list made, no
+  // capture memory was handed out either, so there is nothing to release.
+  if (pattern == ctx.captureOwner && ctx.captureLogCount == 0 && !ctx.captureLogFull) {
+    ctx.captureOwner = nullptr;
+    ctx.capturePooling = false;
+    return;
+  }
+  ClearCapturesMade(pattern);
 }
 
 namespace {
@@ -394,6 +428,9 @@ void NodeRelease(PatternNode* node) {
 
 void ListRelease(PatternList* list) {
   if (!list) return;
+  // A pooled list holds only nodes it made itself (capture lists are only
+  // appended to), so all of it goes with its attempt.
+  if (list->pooled) return;
   PatternNode* n = list->first;
   while (n) {
     PatternNode* next = n->next;

@@ -1,6 +1,7 @@
 // The one compiled shape of every definition, and of the capture lists the
 // matcher builds: PatternList of PatternNode, with Marker records.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace qvpp {
@@ -108,6 +109,8 @@ Marker* MarkerCreate(uint8_t type);
 // Append a node; text kinds copy the text, PAT_MARKER/OPTION store the reference.
 PatternNode* ListAppendChar(PatternList* list, uint16_t nodeKind, uint32_t ch);
 PatternNode* ListAppendText(PatternList* list, uint16_t nodeKind, const char* text);
+// The same for a text whose length the caller knows (length bytes, no NUL among them).
+PatternNode* ListAppendTextN(PatternList* list, uint16_t nodeKind, const char* text, size_t length);
 PatternNode* ListAppendMarker(PatternList* list, Marker* marker);
 PatternNode* ListAppendOption(PatternList* list, PatternList* clause);
 // Copy of a node (text copied again; marker or clause shared).

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "api/context.h"
 #include "diag/message_numbers.h"
@@ -160,6 +161,13 @@ TEST(RuleModel, CaptureListsOfOneAttemptGoTogether) {
   EXPECT_STREQ(CaptureList(x)->first->value.text, text.c_str());
   ClearCaptures(p);
   EXPECT_EQ(x->link, nullptr);
+  // Cleared out of turn, the first attempt still gives its memory back, so
+  // the next attempt pools again.
+  EXPECT_EQ(Ctx().captureArenaUsed, 0u);
+  BeginCaptureAttempt(q);
+  fill(y, 1);
+  EXPECT_TRUE(CaptureList(y)->pooled);
+  ClearCaptures(q);
 
   // Captures made outside an attempt are plain heap lists.
   fill(y, 2);
@@ -167,6 +175,74 @@ TEST(RuleModel, CaptureListsOfOneAttemptGoTogether) {
   ClearCaptures(q);
   ListRelease(p);
   ListRelease(q);
+}
+
+// An attempt that gives more nodes capture lists than the log holds, some of
+// them inside a clause: every list is pooled, keeps its text, and clearing
+// lets go of all of them and of the memory.
+TEST(RuleModel, CapturesBeyondTheLogArePooledAndCleared) {
+  PatternList* p = ListCreate(RK_DEFINE);
+  PatternList* clause = Clause(p);
+  std::vector<PatternNode*> nodes;
+  for (uint32_t i = 0; i < CAPTURE_LOG_SIZE + 40; ++i) {
+    PatternList* into = i % 3 == 2 ? clause : p;
+    nodes.push_back(ListAppendText(into, PAT_PARAM, ("p" + std::to_string(i)).c_str()));
+  }
+  Close(p, clause);
+  for (int round = 0; round < 2; ++round) {
+    BeginCaptureAttempt(p);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      const std::string text = "v" + std::to_string(i) + std::string(i % 7 * 40, 'x');
+      ListAppendTextN(EnsureCaptureList(nodes[i]), PAT_STRING, (text + "cut").c_str(), text.size());
+    }
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      PatternList* list = CaptureList(nodes[i]);
+      ASSERT_NE(list, nullptr);
+      EXPECT_TRUE(list->pooled) << i;
+      EXPECT_EQ(list->first, list->last);
+      EXPECT_EQ(std::string(list->first->value.text), "v" + std::to_string(i) + std::string(i % 7 * 40, 'x'));
+    }
+    ClearCaptures(p);
+    for (PatternNode* n : nodes) EXPECT_EQ(n->link, nullptr);
+    EXPECT_EQ(Ctx().captureArenaUsed, 0u);
+    EXPECT_EQ(Ctx().captureChunks, nullptr);
+  }
+  ListRelease(p);
+}
+
+// A text of known length is copied as ListAppendText copies the whole text.
+TEST(RuleModel, TextOfKnownLength) {
+  PatternList* list = ListCreate(RK_COMMAND);
+  PatternNode* whole = ListAppendText(list, PAT_STRING, "COLOUR");
+  PatternNode* cut = ListAppendTextN(list, PAT_STRING, "COLOURS", 6);
+  PatternNode* empty = ListAppendTextN(list, PAT_STRING, "X", 0);
+  PatternNode* col = ListAppendTextN(list, PAT_STRING, "COLOUR", 3);  // "COL": not the COLOUR word
+  EXPECT_STREQ(cut->value.text, whole->value.text);
+  EXPECT_EQ(cut->minLength, whole->minLength);
+  EXPECT_EQ(cut->type, whole->type);
+  EXPECT_STREQ(empty->value.text, "");
+  EXPECT_EQ(empty->minLength, 0);
+  EXPECT_STREQ(col->value.text, "COL");
+  EXPECT_EQ(col->minLength, 3);
+  ListRelease(list);  // under ASan: the copies are whole blocks of their own
+}
+
+// A #define with more parameters than the capture log holds, called twice on
+// a line: every argument lands where its parameter stands.
+TEST(RuleModel, DefineWithManyParameters) {
+  ASSERT_EQ(PreProcessorInstall(nullptr), 0);
+  constexpr int kParams = 300;
+  std::string params, args;
+  for (int i = 0; i < kParams; ++i) {
+    params += (i ? "," : "") + std::string("p") + std::to_string(i);
+    args += (i ? "," : "") + std::string("a") + std::to_string(i);
+  }
+  const std::string text = "#define F(" + params + ") p299+p150+p0\nx := F(" + args + ") - F(" + args + ")";
+  static char buffer[1 << 16];
+  ASSERT_EQ(PreProcessLine(text.c_str(), buffer, sizeof buffer), 0);
+  EXPECT_NE(std::string(buffer).find("x := a299+a150+a0 - a299+a150+a0"), std::string::npos) << buffer;
+  EXPECT_EQ(Ctx().captureArenaUsed, 0u);
+  PreProcessorUninstall();
 }
 
 TEST(RuleModel, ListEditing) {
