@@ -5,6 +5,7 @@
 #include "api/switches.h"
 #include "exprscan/scan_state.h"
 #include "input/logical_lines.h"
+#include "rules/match_markers.h"
 
 namespace qvpp {
 
@@ -58,6 +59,7 @@ struct Context {
   char listBuf[LINE_BUFFER_SIZE];      // matcher: a list's elements and commas
   char cutBuf[LINE_BUFFER_SIZE];       // results: copy of a macro variable's name
   char followerBuf[LINE_BUFFER_SIZE];  // matcher: expression measured by a follower walk step
+  FollowerMemo followerMemo;           // matcher: follower searches over the text of the open scope
   uint16_t walkStarts[LINE_BUFFER_SIZE]; // driver: offsets of the tokens of the line's walk, ascending
   uint32_t walkStartCount;             // entries in walkStarts
   ExprScanState scan;                  // expression scanner and parser state

@@ -35,21 +35,14 @@ constexpr uint32_t WALK_STEPS_KEPT = 64;
 constexpr size_t NOWHERE = SIZE_MAX;
 
 // First occurrences of followers in the text of a list marker, kept while its
-// elements are measured. Each element's text is the rest of the same text
-// from a later place, and the first occurrence of a character or word at or
-// after a place stays the first one at or after any later place up to it, so
-// a search goes on from where the last one ended instead of starting again.
+// elements are measured outside a follower scope. Each element's text is the
+// rest of the same text from a later place, so a search goes on from where
+// the last one ended instead of starting again.
 struct FollowerCache {
-  struct Entry {
-    const char* word;   // the word searched for, or null for a character
-    uint32_t ch;        // the character, when word is null
-    const char* from;   // the search started here
-    const char* found;  // first occurrence at or after from, null for none
-    const char* upTo;   // occurrences were looked for up to here (exclusive)
-  };
   static constexpr uint32_t SIZE = 16;
-  Entry entries[SIZE];
-  uint32_t used = 0;
+  FollowerOccurrence entries[SIZE];
+  uint32_t used = 0;  // entries filled
+  uint32_t next = 0;  // the entry replaced next once all are filled
 };
 
 // The text searched for followers. The first steps of the expression walk are
@@ -61,6 +54,7 @@ struct FollowerText {
   WalkStep steps[WALK_STEPS_KEPT];  // the walk's first steps, as far as measured
   uint32_t stepsKept = 0;           // steps filled
   MeasureMemo* memo = nullptr;      // steps known from the rest of the match, if any
+  FollowerMemo* scope = nullptr;    // the open scope, when the text is a tail of its text
   FollowerCache* cache = nullptr;   // earlier searches over the same text, if any
 };
 
@@ -104,9 +98,55 @@ size_t FindFoldedIn(const char* text, size_t length, size_t from, size_t before,
   }
 }
 
+// Does [text, text + length) lie within the text of the open scope?
+bool WithinScope(const FollowerMemo& m, const char* text, size_t length) {
+  const auto at = reinterpret_cast<uintptr_t>(text);
+  return m.text && at >= reinterpret_cast<uintptr_t>(m.text) && at <= reinterpret_cast<uintptr_t>(m.end) &&
+         length <= reinterpret_cast<uintptr_t>(m.end) - at;
+}
+
+// The open scope, when text (of that length) is a tail of its text.
+FollowerMemo* ScopeOfTail(const char* text, size_t length) {
+  FollowerMemo& m = Ctx().followerMemo;
+  return WithinScope(m, text, length) && text + length == m.end ? &m : nullptr;
+}
+
+// The length of a text; a tail of the open scope's text ends where it does.
+size_t TextLength(const char* text) {
+  const FollowerMemo& m = Ctx().followerMemo;
+  if (WithinScope(m, text, 0)) return static_cast<size_t>(m.end - text);
+  return strlen(text);
+}
+
+// Slot of a distance (and a length) in the scope's tables.
+uint32_t ScopeSlot(uint32_t distance, uint32_t length, uint32_t slots) {
+  uint64_t key = (distance + (static_cast<uint64_t>(length) << 20)) * 0x9E3779B97F4A7C15ull;
+  return static_cast<uint32_t>(key >> 32) % slots;
+}
+
+// A new serial for a scope; slots keep theirs, so on wrapping they are emptied.
+uint32_t NewScopeSerial(FollowerMemo& m) {
+  if (++m.serial == 0) {
+    for (FollowerMemo::Extent& e : m.extents) e.serial = 0;
+    for (FollowerMemo::Step& st : m.steps) st.serial = 0;
+    m.serial = 1;
+  }
+  return m.serial;
+}
+
+// Was a slot filled in the open scope? Its text has not changed since.
+bool OfOpenScope(const FollowerMemo& m, uint32_t serial) { return serial != 0 && serial == m.serial; }
+
+bool SameFollower(const FollowerOccurrence& c, const char* word, size_t wordLength, uint32_t ch) {
+  if (!word) return !c.word && c.ch == ch;
+  return c.word && (c.word == word || (c.wordLength == wordLength && memcmp(c.word, word, wordLength) == 0));
+}
+
 // The first occurrence of a character (word null) or word at or after the
-// start of the text and starting before `before`, as an offset or NOWHERE;
-// through the cache when there is one.
+// start of the text and starting before `before`, as an offset or NOWHERE.
+// Searches over tails of one text that ends in the same place are remembered:
+// those of the open scope when the text is one of its tails, else those of
+// the cache when there is one.
 size_t FirstOccurrence(FollowerText& ft, const char* word, uint32_t ch, size_t before) {
   size_t wordLength = word ? strlen(word) : 1;
   auto search = [&](size_t from) -> size_t {
@@ -117,19 +157,33 @@ size_t FirstOccurrence(FollowerText& ft, const char* word, uint32_t ch, size_t b
     }
     return FindFoldedIn(ft.text, ft.length, from, before, word, wordLength);
   };
-  FollowerCache* cache = ft.cache;
-  if (!cache) return search(0);
-  FollowerCache::Entry* e = nullptr;
-  for (uint32_t i = 0; i < cache->used; ++i) {
-    FollowerCache::Entry& c = cache->entries[i];
-    if (c.word == word && (word || c.ch == ch)) e = &c;
+  FollowerOccurrence* entries;
+  uint32_t size;
+  uint32_t* used;
+  uint32_t* next;
+  if (FollowerMemo* scope = ft.scope) {
+    entries = scope->entries;
+    size = FollowerMemo::SIZE;
+    used = &scope->used;
+    next = &scope->next;
+  } else if (FollowerCache* cache = ft.cache) {
+    entries = cache->entries;
+    size = FollowerCache::SIZE;
+    used = &cache->used;
+    next = &cache->next;
+  } else {
+    return search(0);
   }
+  FollowerOccurrence* e = nullptr;
+  for (uint32_t i = 0; i < *used && !e; ++i)
+    if (SameFollower(entries[i], word, wordLength, ch)) e = &entries[i];
   const char* here = ft.text;
   const char* limit = ft.text + before;
+  const auto length32 = static_cast<uint32_t>(wordLength);
   if (!e || here < e->from) {
     size_t at = search(0);
-    if (!e && cache->used < FollowerCache::SIZE) e = &cache->entries[cache->used++];
-    if (e) *e = {word, ch, here, at == NOWHERE ? nullptr : here + at, limit};
+    if (!e) e = &entries[*used < size ? (*used)++ : (*next)++ % size];
+    *e = {word, length32, ch, here, at == NOWHERE ? nullptr : here + at, limit};
     return at;
   }
   if (e->found && e->found >= here) {
@@ -139,7 +193,8 @@ size_t FirstOccurrence(FollowerText& ft, const char* word, uint32_t ch, size_t b
   if (!e->found && limit <= e->upTo) return NOWHERE;
   size_t from = !e->found && e->upTo > here ? static_cast<size_t>(e->upTo - here) : 0;
   size_t at = search(from);
-  *e = {word, ch, here, at == NOWHERE ? nullptr : here + at, limit > e->upTo || e->found ? limit : e->upTo};
+  *e = {word, length32, ch, here, at == NOWHERE ? nullptr : here + at,
+        limit > e->upTo || e->found ? limit : e->upTo};
   return at;
 }
 
@@ -233,15 +288,24 @@ WalkStep StepAt(FollowerText& ft, uint32_t index, const WalkStep& previous) {
   size_t place = index == 0 ? 0 : previous.offset + previous.length;
   while (IsBlank(UChar(ft.text[place]))) ++place;
   WalkStep step{static_cast<uint32_t>(place), 0, 0};
-  if (const MeasureMemo::Step* known = ft.memo ? RecallStep(ft.memo, ft.text + place) : nullptr) {
+  const char* at = ft.text + place;
+  const auto distance = static_cast<uint32_t>(ft.length - place);
+  FollowerMemo::Step* shared = ft.scope ? &ft.scope->steps[ScopeSlot(distance, 0, FollowerMemo::STEPS)] : nullptr;
+  if (const MeasureMemo::Step* known = ft.memo ? RecallStep(ft.memo, at) : nullptr) {
     step.length = known->length;
     step.leading = known->leading;
+  } else if (shared && shared->distance == distance &&
+             OfOpenScope(*ft.scope, shared->serial)) {
+    step.length = shared->length;
+    step.leading = shared->leading;
+    if (ft.memo) RememberStep(ft.memo, {at, step.length, step.leading});
   } else {
     // The follower buffer is free while followers are searched.
     char* measured = Ctx().followerBuf;
     FindExpressionEndN(ft.text + place, ft.length - place, measured, FOLLOWER_MEASURE_SIZE, &step.length);
     if (step.length) step.leading = static_cast<uint32_t>(LeadingWordLength(measured));
-    if (ft.memo) RememberStep(ft.memo, {ft.text + place, step.length, step.leading});
+    if (ft.memo) RememberStep(ft.memo, {at, step.length, step.leading});
+    if (shared) *shared = {distance, step.length, step.leading, ft.scope->serial};
   }
   if (index == ft.stepsKept && index < WALK_STEPS_KEPT) ft.steps[ft.stepsKept++] = step;
   return step;
@@ -335,7 +399,7 @@ bool MakeFollowerText(const char* text, FollowerText* ft) {
 // followers, whose answer depends on them).
 int Measure(PatternList* follow, const char* text, char* dest, uint32_t capacity, uint32_t* count,
             MeasureVariant variant, MeasureMemo* memo, FollowerCache* cache) {
-  size_t length = strlen(text);
+  size_t length = TextLength(text);
   *count = static_cast<uint32_t>(length);
   if (capacity <= length || length >= LINE_BUFFER_SIZE) return 0;
 
@@ -346,6 +410,7 @@ int Measure(PatternList* follow, const char* text, char* dest, uint32_t capacity
     ft.length = length;
     ft.window = length < MEASURABLE_LENGTH + 1 ? length : MEASURABLE_LENGTH + 1;
     ft.memo = memo;
+    ft.scope = ScopeOfTail(text, length);
     ft.cache = cache;
     bool found = false;
     size_t nearest = 0;
@@ -361,12 +426,31 @@ int Measure(PatternList* follow, const char* text, char* dest, uint32_t capacity
   // An empty extent of a text too long to measure says nothing about the
   // text; the marker then takes nothing (a list ends) rather than an empty item.
   if (measuredLength > MEASURABLE_LENGTH) return 0;
+  // The extent of the same characters in the scope's unchanged text is known
+  // when some rule measured them before.
+  FollowerMemo& scope = Ctx().followerMemo;
+  FollowerMemo::Extent* shared = nullptr;
+  if (WithinScope(scope, text, measuredLength)) {
+    const auto measured = static_cast<uint32_t>(measuredLength);
+    const auto distance = static_cast<uint32_t>(scope.end - text);
+    shared = &scope.extents[ScopeSlot(distance, measured * 2 + variant, FollowerMemo::EXTENTS)];
+    if (shared->distance == distance && shared->measured == measured && shared->capacity == capacity &&
+        shared->variant == variant && OfOpenScope(scope, shared->serial)) {
+      *count = shared->count;
+      memcpy(dest, text, shared->count);
+      dest[shared->count] = '\0';
+      return 1;
+    }
+  }
   // The measured text is shorter than capacity, so one byte is left for the
   // terminator the extent finders write after it.
   if (variant == MEASURE_EXPRESSION)
     FindExpressionEndN(text, measuredLength, dest, capacity - 1, count);
   else
     FindListElementEndN(text, measuredLength, dest, capacity - 1, count);
+  if (shared)
+    *shared = {static_cast<uint32_t>(scope.end - text), static_cast<uint32_t>(measuredLength), capacity, *count,
+               variant, scope.serial};
   return 1;
 }
 
@@ -391,6 +475,26 @@ void TrimTrailingBlanks(char* text) {
 }
 
 }  // namespace
+
+FollowerScope::FollowerScope(const char* text) {
+  FollowerMemo& m = Ctx().followerMemo;
+  outerText_ = m.text;
+  outerEnd_ = m.end;
+  m.text = text;
+  m.end = text ? text + strlen(text) : nullptr;
+  m.used = 0;
+  m.next = 0;
+  NewScopeSerial(m);
+}
+
+FollowerScope::~FollowerScope() {
+  FollowerMemo& m = Ctx().followerMemo;
+  m.text = outerText_;
+  m.end = outerEnd_;
+  m.used = 0;
+  m.next = 0;
+  NewScopeSerial(m);  // the outer scope goes on without what this one found
+}
 
 int InsideQuotes(const char* text, const char* pos) {
   if (!text || !pos || pos < text) return 0;
@@ -515,7 +619,7 @@ int MatchMarkerIn(Marker* marker, PatternNode* node, const char** pos, int probe
   if (!marker || !pos || !*pos) return 0;
   Context& ctx = Ctx();
   const char* p = *pos;
-  const char* end = p + strlen(p);
+  const char* end = p + TextLength(p);
   char* buf = ctx.markerBuf;
   buf[0] = '\0';
   PatternList* captures = nullptr;

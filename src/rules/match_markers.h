@@ -44,6 +44,67 @@ struct MeasureMemo {
   uint8_t stepUsed[STEPS] = {};   // the slot holds a step
 };
 
+// The first occurrence of a follower character or word at or after a place of
+// a text: it stays the first one at or after any later place up to it, and
+// while none is found none lies before where the search reached.
+struct FollowerOccurrence {
+  const char* word;     // the word searched for, or null for a character
+  uint32_t wordLength;  // its length
+  uint32_t ch;          // the character, when word is null
+  const char* from;     // the search started here
+  const char* found;    // first occurrence at or after from, null for none
+  const char* upTo;     // occurrences were looked for up to here (exclusive)
+};
+
+// Follower searches and measurements over one text that does not change
+// while a scope is open (a stage's line while its tokens are tried, a
+// statement while the commands are): every measurement of every rule at any
+// place of it reads a tail of the same text, so what one found is shared by
+// all. Slots hold a measurement by its distance from the end of the text and
+// are valid while they carry the serial of the open scope.
+struct FollowerMemo {
+  struct Extent {
+    uint32_t distance;  // from where the measured text began to the end of the scope's text
+    uint32_t measured;  // characters measured
+    uint32_t capacity;  // the finder's capacity
+    uint32_t count;     // the extent found
+    int32_t variant;    // MeasureVariant
+    uint32_t serial;    // scope the slot belongs to
+  };
+  struct Step {
+    uint32_t distance;  // from where the expression of a walk step begins to the end
+    uint32_t length;    // its measured length
+    uint32_t leading;   // LeadingWordLength of the measured expression
+    uint32_t serial;    // scope the slot belongs to
+  };
+  static constexpr uint32_t SIZE = 32;
+  static constexpr uint32_t EXTENTS = 256;
+  static constexpr uint32_t STEPS = 256;
+  const char* text;  // the text of the open scope, null when none is open
+  const char* end;   // its terminator
+  FollowerOccurrence entries[SIZE];
+  uint32_t used;      // entries filled
+  uint32_t next;      // the entry replaced next once all are filled
+  uint32_t serial;    // of the open scope; 0 marks no scope, and slots of 0 are empty
+  Extent extents[EXTENTS];  // extents of measured texts, by a hash of distance and length
+  Step steps[STEPS];        // walk steps, by a hash of the distance
+};
+
+// Opens a follower scope over text for its lifetime. The text must stay as it
+// is until the scope closes. A scope opened inside another replaces it, and
+// the outer one goes on without what was remembered.
+class FollowerScope {
+ public:
+  explicit FollowerScope(const char* text);
+  ~FollowerScope();
+  FollowerScope(const FollowerScope&) = delete;
+  FollowerScope& operator=(const FollowerScope&) = delete;
+
+ private:
+  const char* outerText_;  // the scope this one replaced
+  const char* outerEnd_;
+};
+
 // Cuts text at the earliest follower of the list and measures the expression
 // at its start into dest (capacity bytes, terminator included). 0 when an
 // argument is missing, the text does not fit, a follower stands right at the

@@ -11,6 +11,7 @@
 #include "input/source_file.h"
 #include "output/mem_buffer.h"
 #include "output/output_file.h"
+#include "rules/match_markers.h"
 #include "rules/matcher.h"
 #include "rules/result_gen.h"
 #include "rules/rule_model.h"
@@ -349,6 +350,7 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
     walk->replacedAt = NO_OFFSET;
   }
   const char* pos = input + start;
+  FollowerScope followers(input);  // input stays as it is; the output is built elsewhere
   char token[RULE_TOKEN_SIZE];
   int isWord;
   bool substituted = false;
@@ -439,6 +441,7 @@ int ApplyCommandRules(const char* input, char* output, uint32_t capacity) {
       if (!(NextStatement(&pos, statement, LINE_BUFFER_SIZE) && statement[0] == ';')) pos = save;
     } else {
       const char* p = statement;
+      FollowerScope followers(statement);  // the statement stays as it is until the next one is read
       Rule* applied = FindMatchingRule(ctx.commands, statement, &p, true);
       CaptureScope captures(applied ? applied->match : nullptr);
       if (applied) {

@@ -2,7 +2,9 @@
 // each marker kind takes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "api/context.h"
 #include "diag/message_numbers.h"
@@ -284,6 +286,112 @@ TEST_F(MatchMarkers, ListFollowersFromEachElement) {
     EXPECT_STREQ(pos, c.rest) << c.name;
     EXPECT_EQ(Render(CaptureList(node)), c.captured) << c.name;
   }
+}
+
+// Measurements of every tail of a text inside a follower scope, where rules
+// share what was found, read exactly as they do outside one. Another rule
+// with the same followers measuring the same places runs no parse.
+TEST_F(MatchMarkers, ScopeSharesMeasurementsOfTails) {
+  std::string terms;
+  for (int i = 0; i < 60; ++i) terms += "a" + std::to_string(i) + " + ";
+  const std::string texts[] = {
+      "x := f(1, 2) = y TO z .T. w",
+      terms + "b = c, 'TO' + d TO e, " + terms + "f",
+      terms + "(g, h) .t. " + terms,
+  };
+  Pattern follow(RK_COMMAND);
+  follow.Word("TO").Char('=').Char(TOK_TRUE);
+  Pattern again(RK_COMMAND);
+  again.Word("to").Char('=').Char(TOK_TRUE);
+  Pattern nothing(RK_COMMAND);
+  struct Result {
+    int ok;
+    uint32_t count;
+    std::string text;
+    bool operator==(const Result&) const = default;
+  };
+  auto measure = [](PatternList* list, const char* p) {
+    char dest[LINE_BUFFER_SIZE];
+    std::vector<Result> results;
+    for (MeasureVariant variant : {MEASURE_ELEMENT, MEASURE_EXPRESSION}) {
+      uint32_t count = 0;
+      dest[0] = '\0';
+      int ok = MeasureMarkerText(list, p, dest, sizeof dest, &count, variant);
+      results.push_back({ok, count, ok ? dest : ""});
+    }
+    return results;
+  };
+  auto sweep = [&](const char* text, PatternList* list) {
+    std::vector<Result> results;
+    for (const char* p = text; *p; ++p)
+      for (const Result& r : measure(list, p)) results.push_back(r);
+    return results;
+  };
+  for (const std::string& text : texts) {
+    const char* t = text.c_str();
+    for (PatternList* list : {follow.list(), nothing.list()}) {
+      std::vector<Result> alone = sweep(t, list);
+      FollowerScope scope(t);
+      EXPECT_TRUE(sweep(t, list) == alone) << text;
+      EXPECT_TRUE(sweep(t, list) == alone) << text;
+    }
+    FollowerScope scope(t);
+    const char* places[] = {t, t + 1, t + text.size() / 2};
+    std::vector<Result> first;
+    for (const char* p : places)
+      for (const Result& r : measure(follow.list(), p)) first.push_back(r);
+    const uint32_t parses = Ctx().scan.parses;
+    std::vector<Result> second;
+    for (const char* p : places)
+      for (const Result& r : measure(again.list(), p)) second.push_back(r);
+    EXPECT_TRUE(second == first) << text;
+    EXPECT_EQ(Ctx().scan.parses, parses) << text;
+  }
+}
+
+// What a scope found does not outlive it: the same place of a buffer with
+// other characters, in a later scope or in a scope opened inside one, is
+// measured anew.
+TEST_F(MatchMarkers, ScopeForgetsWhenItCloses) {
+  Pattern follow(RK_COMMAND);
+  follow.Word("TO");
+  char line[] = "a + b TO c";
+  char dest[LINE_BUFFER_SIZE];
+  uint32_t count = 0;
+  auto measure = [&](const char* text) {
+    dest[0] = '\0';
+    return MeasureMarkerText(follow.list(), text, dest, sizeof dest, &count, MEASURE_ELEMENT);
+  };
+  {
+    FollowerScope scope(line);
+    ASSERT_EQ(measure(line), 1);
+    EXPECT_STREQ(dest, "a + b");
+    ASSERT_EQ(measure(line + 4), 1);
+    EXPECT_STREQ(dest, "b");
+  }
+  memcpy(line, "a * b to c", sizeof line);
+  {
+    FollowerScope scope(line);
+    ASSERT_EQ(measure(line + 4), 1);
+    EXPECT_STREQ(dest, "b");
+    char other[] = "q TO r";
+    {
+      FollowerScope inner(other);
+      ASSERT_EQ(measure(other), 1);
+      EXPECT_STREQ(dest, "q");
+    }
+    // The outer scope goes on; a place of another text outside it is no tail.
+    memcpy(other, "q + r ", sizeof other);
+    ASSERT_EQ(measure(other), 1);
+    EXPECT_STREQ(dest, "q + r");
+    ASSERT_EQ(measure(line), 1);
+    EXPECT_STREQ(dest, "a * b");
+  }
+  memcpy(line, "a TO b TO ", sizeof line);
+  FollowerScope scope(line);
+  EXPECT_EQ(measure(line + 2), 0);  // the follower now stands right there
+  ASSERT_EQ(measure(line), 1);
+  EXPECT_STREQ(dest, "a");
 }
 
 }  // namespace
