@@ -199,6 +199,83 @@ int MatchParameter(PatternNode* node, const char** pos) {
   return 1;
 }
 
+// Every node at the top level must match in turn, and the text is only ever
+// consumed forward. A character takes exactly the bytes MatchCharAt compares;
+// one of the default kind takes one byte equal to it once folded, which for a
+// byte that is no letter is that byte itself. A word of identifier characters
+// takes the leading word of the text, which as the word rules go begins with
+// the node's first minLength characters, so it is no shorter than those (a
+// word with no minimum may take nothing). Markers, parameters and optional
+// clauses may take nothing.
+void MatchDemandOf(const PatternNode* first, uint32_t* leastLength, uint8_t* ch, uint32_t* count) {
+  uint32_t least = 0;
+  uint32_t times[256] = {};
+  for (const PatternNode* n = first; n; n = n->next) {
+    switch (NodeKind(n)) {
+      case PAT_CHAR: {
+        const uint32_t value = n->value.ch;
+        switch (value) {
+          case TOK_ASSIGN: least += 2; break;
+          case TOK_TRUE:
+          case TOK_FALSE: least += 3; break;
+          case TOK_OR: least += 4; break;
+          case TOK_AND:
+          case TOK_NOT: least += 5; break;
+          default:
+            least += 1;
+            if (value < 256) ++times[value];
+            break;
+        }
+        break;
+      }
+      case PAT_STRING: {
+        const char* word = n->value.text;
+        if (!word) break;
+        size_t i = 0;
+        while (word[i] && IsIdentChar(UChar(word[i]))) ++i;
+        if (word[i]) break;  // a quoted string or other text: taken whole, not counted
+        size_t taken = n->minLength > 0 ? static_cast<size_t>(n->minLength) : 0;
+        if (taken > i) taken = i;
+        least += static_cast<uint32_t>(taken);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  *leastLength = least;
+  *ch = 0;
+  *count = 0;
+  for (int c = 1; c < 256; ++c) {
+    if (IsSpaceOrTab(c) || ToUpper(c) != c || (c >= 'A' && c <= 'Z')) continue;
+    if (times[c] > *count) {
+      *ch = static_cast<uint8_t>(c);
+      *count = times[c];
+    }
+  }
+}
+
+int MatchLeadingChars(PatternNode* first, const char** pos, PatternNode** rest) {
+  const char* p = *pos;
+  PatternNode* n = first;
+  // The steps of MatchSequenceIn for its character nodes, which capture nothing.
+  while (n && NodeKind(n) == PAT_CHAR) {
+    if (*p == '\0') return 0;
+    if (IsSpaceOrTab(UChar(*p))) {
+      ++p;
+      continue;
+    }
+    if (n->value.ch == '.' && StartsWithLogical(p)) return 0;
+    size_t length = MatchCharAt(n->value.ch, p);
+    if (!length) return 0;
+    p += length;
+    n = n->next;
+  }
+  *pos = p;
+  *rest = n;
+  return 1;
+}
+
 int MatchSequence(PatternNode* first, const char** pos, int probe) {
   MeasureMemo memo;
   return MatchSequenceIn(first, pos, probe, &memo);

@@ -101,6 +101,12 @@ struct Rule {
   uint16_t kind;        // RuleKind
   PatternList* match;   // MatchPattern (owned)
   PatternList* result;  // ResultPattern (owned); may be empty, never absent once stored
+  // What any text the match pattern accepts must hold (MatchDemandOf), for
+  // passing over texts that cannot match untried; counted at the first try.
+  bool demandKnown;     // the three below are counted
+  uint8_t demandChar;   // a character the pattern needs demandCount times
+  uint32_t demandCount; // 0: no such character
+  uint32_t leastText;   // fewest bytes of text
 };
 
 Rule* RuleCreate(uint16_t kind);

@@ -85,11 +85,55 @@ bool AtStatementEnd(const char* p) {
   return *p == '\0' || *p == ';';
 }
 
+// How often one character occurs from a place to the end of a text; carried
+// forward while the places asked about move right, as the candidates of a
+// walk do.
+struct CharCounter {
+  const char* end;             // the terminator of the text
+  const char* from = nullptr;  // count holds [from, end) for ch; null before the first count
+  uint8_t ch = 0;
+  uint32_t count = 0;
+
+  explicit CharCounter(const char* textEnd) : end(textEnd) {}
+
+  static uint32_t Count(const char* p, const char* stop, uint8_t c) {
+    uint32_t n = 0;
+    for (; p < stop; ++p) n += UChar(*p) == c ? 1u : 0u;
+    return n;
+  }
+
+  uint32_t CountFrom(const char* pos, uint8_t c) {
+    if (!from || c != ch || pos < from) {
+      ch = c;
+      count = Count(pos, end, c);
+    } else {
+      count -= Count(from, pos, c);
+    }
+    from = pos;
+    return count;
+  }
+};
+
+// A character the pattern needs fewer times than this is not counted: such a
+// rule fails soon enough when tried.
+constexpr uint32_t COUNTED_DEMAND = 8;
+
+// Can the text from pos on (counted by text) hold what the rule needs? When
+// not, trying the rule would only fail.
+bool MayMatchFrom(Rule* rule, const char* pos, CharCounter* text) {
+  if (!rule->demandKnown) {
+    MatchDemandOf(rule->match->first, &rule->leastText, &rule->demandChar, &rule->demandCount);
+    rule->demandKnown = true;
+  }
+  if (rule->leastText > static_cast<size_t>(text->end - pos)) return false;
+  return rule->demandCount < COUNTED_DEMAND || text->CountFrom(pos, rule->demandChar) >= rule->demandCount;
+}
+
 // The first rule whose match pattern accepts the text at *pos, tried newest
 // first; *pos then lies after the matched text. A command must match its
 // whole statement: only blanks or a ';' may follow. Captures of rules that
-// did not match are cleared.
-Rule* FindMatchingRule(RuleTable* table, const char* key, const char** pos, bool wholeStatement,
+// did not match are cleared. text counts the text at *pos to its end.
+Rule* FindMatchingRule(RuleTable* table, const char* key, const char** pos, CharCounter* text, bool wholeStatement,
                        bool* tried = nullptr) {
   if (!table) return nullptr;
   RuleEntry* cursor = nullptr;
@@ -97,10 +141,14 @@ Rule* FindMatchingRule(RuleTable* table, const char* key, const char** pos, bool
   for (; rule; rule = NextCandidate(table, key, &cursor)) {
     if (tried) *tried = true;
     if (!rule->match || !rule->match->first) continue;
+    if (!MayMatchFrom(rule, *pos, text)) continue;
+    // Characters that do not match end the attempt before it needs captures.
+    const char* p = *pos;
+    PatternNode* rest = nullptr;
+    if (!MatchLeadingChars(rule->match->first, &p, &rest)) continue;
     CaptureScope captures(rule->match);
     BeginCaptureAttempt(rule->match);
-    const char* p = *pos;
-    if (MatchSequence(rule->match->first, &p, 0) && (!wholeStatement || AtStatementEnd(p))) {
+    if ((!rest || MatchSequence(rest, &p, 0)) && (!wholeStatement || AtStatementEnd(p))) {
       captures.release();  // the caller's scope clears them
       *pos = p;
       return rule;
@@ -354,6 +402,7 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
   char token[RULE_TOKEN_SIZE];
   int isWord;
   bool substituted = false;
+  CharCounter text(nullptr);  // its end found at the first candidate
   while (const uint32_t n = RuleTokenLength(pos, &isWord)) {
     if (n >= RULE_TOKEN_SIZE) ReportFatal(MSG_BUFFER_FULL, 0, nullptr);
     const auto at = static_cast<uint32_t>(pos - input);
@@ -372,9 +421,10 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
       continue;
     }
     NextRuleToken(pos, token, RULE_TOKEN_SIZE, &isWord);
+    if (!text.end) text.end = pos + strlen(pos);
     const char* after = pos;
     bool tried = false;
-    Rule* rule = FindMatchingRule(table, token, &after, false, &tried);
+    Rule* rule = FindMatchingRule(table, token, &after, &text, false, &tried);
     if (tried && walk && walk->firstTried == NO_OFFSET) walk->firstTried = at;
     CaptureScope captures(rule ? rule->match : nullptr);
     if (rule && after > pos) {
@@ -442,7 +492,8 @@ int ApplyCommandRules(const char* input, char* output, uint32_t capacity) {
     } else {
       const char* p = statement;
       FollowerScope followers(statement);  // the statement stays as it is until the next one is read
-      Rule* applied = FindMatchingRule(ctx.commands, statement, &p, true);
+      CharCounter text(statement + strlen(statement));
+      Rule* applied = FindMatchingRule(ctx.commands, statement, &p, &text, true);
       CaptureScope captures(applied ? applied->match : nullptr);
       if (applied) {
         if (!GenerateResultAt(applied->result, output, &end, &room)) {

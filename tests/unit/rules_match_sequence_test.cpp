@@ -2,6 +2,8 @@
 // runs of optional clauses, with what each marker captured.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "qvpp18.h"
@@ -32,6 +34,26 @@ void CheckMatches(Case* cases, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     Case& c = cases[i];
     c.pattern.Done();
+    // What is checked before a pattern is tried: its leading characters, then
+    // the rest, take what the whole pattern takes, and a text it accepts
+    // holds as much and as many of the character it needs.
+    const char* lead = c.text;
+    PatternNode* rest = nullptr;
+    const int leading = MatchLeadingChars(c.pattern.first(), &lead, &rest);
+    uint32_t least = 0;
+    uint8_t needed = 0;
+    uint32_t times = 0;
+    MatchDemandOf(c.pattern.first(), &least, &needed, &times);
+    if (c.ok) {
+      ASSERT_EQ(leading, 1) << c.name;
+      EXPECT_TRUE(!rest || MatchSequence(rest, &lead, 1)) << c.name;
+      EXPECT_STREQ(lead, c.rest) << c.name;
+      ClearCaptures(c.pattern.list());  // parameters capture even in a probe
+      EXPECT_GE(std::strlen(c.text) - std::strlen(c.rest), least) << c.name;
+      EXPECT_GE(static_cast<uint32_t>(std::count(c.text, c.text + std::strlen(c.text), static_cast<char>(needed))),
+                times)
+          << c.name;
+    }
     const char* pos = c.text;
     int ok = MatchSequence(c.pattern.first(), &pos, 0);
     EXPECT_EQ(ok, c.ok) << c.name;
@@ -58,6 +80,10 @@ TEST_F(MatchSequenceTest, LiteralsAndSpecialTokens) {
       {"carriage return is not", Cmd().Word("FOO").Mark(MM_WILD, "x"), "FOO\ra", 1, "", "x=\ra"},
       {"text ends before the pattern", Cmd().Word("FOO").Word("BAR"), "FOO ", 0, "", ""},
       {"rest is the caller's business", Cmd().Word("FOO"), "FOO bar", 1, " bar", ""},
+      {"leading characters, then a marker between more",
+       Cmd().Char('(').Char('(').Char(TOK_ASSIGN).Mark(MM_REGULAR, "x").Char(')').Char(')'), "( (:= a ) )", 1, "",
+       "x=a"},
+      {"a leading character missing", Cmd().Char('(').Char('(').Mark(MM_REGULAR, "x"), "( a", 0, "", ""},
       // A word that is not an identifier is compared, and consumed, whole.
       {"quoted word of an x-rule", Pattern(RK_XCOMMAND).Word("FOO").Word("'a'").Mark(MM_REGULAR, "y"),
        "foo 'a' b", 1, "", "y=b"},
