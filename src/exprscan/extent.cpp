@@ -84,6 +84,8 @@ bool RecallExtent(const char* text, uint32_t length, int element, uint32_t* end)
     *end = small.end;
     return true;
   }
+  // A long slot holds more characters than a small one, all of them needed.
+  if (length <= ExtentMemo::BYTES) return false;
   const LongExtentMemo& large = s.longExtentMemo[hash % LONG_EXTENT_MEMO_SLOTS];
   if (Recalled(large, text, length, element)) {
     *end = large.end;
