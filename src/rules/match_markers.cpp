@@ -476,24 +476,29 @@ void TrimTrailingBlanks(char* text) {
 
 }  // namespace
 
-FollowerScope::FollowerScope(const char* text) {
-  FollowerMemo& m = Ctx().followerMemo;
-  outerText_ = m.text;
-  outerEnd_ = m.end;
+namespace {
+
+// Makes text (ending at end) the open scope's, with nothing remembered.
+void OpenScope(FollowerMemo& m, const char* text, const char* end) {
   m.text = text;
-  m.end = text ? text + strlen(text) : nullptr;
+  m.end = end;
   m.used = 0;
   m.next = 0;
   NewScopeSerial(m);
 }
 
-FollowerScope::~FollowerScope() {
+}  // namespace
+
+FollowerScope::FollowerScope(const char* text) : end_(text ? text + strlen(text) : nullptr) {
   FollowerMemo& m = Ctx().followerMemo;
-  m.text = outerText_;
-  m.end = outerEnd_;
-  m.used = 0;
-  m.next = 0;
-  NewScopeSerial(m);  // the outer scope goes on without what this one found
+  outerText_ = m.text;
+  outerEnd_ = m.end;
+  OpenScope(m, text, end_);
+}
+
+FollowerScope::~FollowerScope() {
+  // The outer scope goes on without what this one found.
+  OpenScope(Ctx().followerMemo, outerText_, outerEnd_);
 }
 
 int InsideQuotes(const char* text, const char* pos) {

@@ -99,8 +99,10 @@ class FollowerScope {
   ~FollowerScope();
   FollowerScope(const FollowerScope&) = delete;
   FollowerScope& operator=(const FollowerScope&) = delete;
+  const char* end() const { return end_; }  // the terminator of the text
 
  private:
+  const char* end_;
   const char* outerText_;  // the scope this one replaced
   const char* outerEnd_;
 };

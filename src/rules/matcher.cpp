@@ -48,6 +48,14 @@ size_t MatchCharAt(uint32_t value, const char* p) {
   }
 }
 
+// Bytes a character node takes at p, where no blank stands; 0 when it does
+// not match there. A pattern "." never takes the first dot of a logical
+// operator or constant.
+size_t CharNodeTakes(const PatternNode* n, const char* p) {
+  if (n->value.ch == '.' && StartsWithLogical(p)) return 0;
+  return MatchCharAt(n->value.ch, p);
+}
+
 // How far a word node that matched at p advances: the word as written in the
 // text (an abbreviation by its own length). A word that does not begin with an
 // identifier character (a quoted string written in an x-rule) was compared
@@ -144,9 +152,7 @@ int MatchSequenceIn(PatternNode* first, const char** pos, int probe, MeasureMemo
         p += WordAdvance(n, p);
         break;
       case PAT_CHAR: {
-        // A pattern "." never takes the first dot of a logical operator or constant.
-        if (n->value.ch == '.' && StartsWithLogical(p)) return 0;
-        size_t length = MatchCharAt(n->value.ch, p);
+        size_t length = CharNodeTakes(n, p);
         if (!length) return 0;
         p += length;
         break;
@@ -265,8 +271,7 @@ int MatchLeadingChars(PatternNode* first, const char** pos, PatternNode** rest) 
       ++p;
       continue;
     }
-    if (n->value.ch == '.' && StartsWithLogical(p)) return 0;
-    size_t length = MatchCharAt(n->value.ch, p);
+    size_t length = CharNodeTakes(n, p);
     if (!length) return 0;
     p += length;
     n = n->next;

@@ -402,7 +402,7 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
   char token[RULE_TOKEN_SIZE];
   int isWord;
   bool substituted = false;
-  CharCounter text(nullptr);  // its end found at the first candidate
+  CharCounter text(followers.end());  // every token's rest ends where the input does
   while (const uint32_t n = RuleTokenLength(pos, &isWord)) {
     if (n >= RULE_TOKEN_SIZE) ReportFatal(MSG_BUFFER_FULL, 0, nullptr);
     const auto at = static_cast<uint32_t>(pos - input);
@@ -421,7 +421,6 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
       continue;
     }
     NextRuleToken(pos, token, RULE_TOKEN_SIZE, &isWord);
-    if (!text.end) text.end = pos + strlen(pos);
     const char* after = pos;
     bool tried = false;
     Rule* rule = FindMatchingRule(table, token, &after, &text, false, &tried);
@@ -492,7 +491,7 @@ int ApplyCommandRules(const char* input, char* output, uint32_t capacity) {
     } else {
       const char* p = statement;
       FollowerScope followers(statement);  // the statement stays as it is until the next one is read
-      CharCounter text(statement + strlen(statement));
+      CharCounter text(followers.end());
       Rule* applied = FindMatchingRule(ctx.commands, statement, &p, &text, true);
       CaptureScope captures(applied ? applied->match : nullptr);
       if (applied) {
