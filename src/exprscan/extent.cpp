@@ -191,20 +191,26 @@ namespace {
 //   string, where they are tokens), the parser gets the k tokens and the end
 //   token, whatever c is: one failed parse settles all such cuts.
 // - With the k tokens all those before the token the parse failed at, and c
-//   inside that token, a plain identifier: its first characters scan as an
-//   identifier too (unless they spell NIL), which the parser, in the same
-//   state, turns down the same way.
+//   inside that token, a name (identifier, macro or path word) that starts
+//   with a letter or "_": its first characters scan as a name too, which the
+//   parser, in the same state, turns down the same way. The three kinds of
+//   name stand side by side wherever the grammar has one, so the parser takes
+//   each the same way. Only NIL and CONTEXT.PARAMLIST start like a name and
+//   are not one of the three: a name starting with either is left out (but a
+//   plain identifier's first characters spell NIL only when they are NIL).
 class ShrinkGuide {
  public:
   explicit ShrinkGuide(ExprScanState& s) : s_(s), kept_(s.markCount) {
     const uint32_t length = s.limit - 1;  // the text, without its ";"
-    if (s.lastCode == TOK_IDENT && s.markCount > 0 && s.markCount < SCAN_TOKENS_MAX &&
-        s.tokenEnd <= length && IsIdentStart(UChar(s.source[s.tokenStart]))) {
-      identFailed_ = true;
-      for (uint32_t i = s.tokenStart; i < s.tokenEnd; ++i) identFailed_ = identFailed_ && IsIdentChar(UChar(s.source[i]));
+    const bool name = s.lastCode == TOK_IDENT || s.lastCode == TOK_MACRO || s.lastCode == TOK_PATHWORD;
+    if (name && s.markCount > 0 && s.markCount < SCAN_TOKENS_MAX && s.tokenEnd <= length &&
+        IsIdentStart(UChar(s.source[s.tokenStart]))) {
       failStart_ = s.tokenStart;
       failEnd_ = s.tokenEnd;
       failMark_ = s.markCount - 1;
+      plainFailed_ = true;
+      for (uint32_t i = failStart_; i < failEnd_; ++i) plainFailed_ = plainFailed_ && IsIdentChar(UChar(s.source[i]));
+      nameFailed_ = plainFailed_ || (!Starts("NIL") && !Starts("CONTEXT."));
     }
     // Cuts are asked for below the first parse's reach only.
     const uint32_t needed = s.reach > 0 && s.reach < length ? s.reach : length;
@@ -221,7 +227,7 @@ class ShrinkGuide {
   // Whether the cut at cut may parse; asked for falling cuts only.
   bool MayParse(uint32_t cut) {
     while (kept_ > 0 && s_.marks[kept_ - 1].reach > cut) --kept_;
-    if (identFailed_ && cut > failStart_ && cut < failEnd_ && kept_ == failMark_ && !SpellsNil(cut))
+    if (nameFailed_ && cut > failStart_ && cut < failEnd_ && kept_ == failMark_ && !(plainFailed_ && SpellsNil(cut)))
       return false;
     const ScanMark none{0, 0, 0, 0};
     const ScanMark& last = kept_ > 0 ? s_.marks[kept_ - 1] : none;
@@ -236,16 +242,22 @@ class ShrinkGuide {
   }
 
  private:
-  // The failed identifier's first characters up to cut are NIL.
-  bool SpellsNil(uint32_t cut) const {
-    const char* p = s_.source + failStart_;
-    return cut - failStart_ == 3 && ToUpper(UChar(p[0])) == 'N' && ToUpper(UChar(p[1])) == 'I' &&
-           ToUpper(UChar(p[2])) == 'L';
+  // The failed name starts with word (upper case), compared without regard to case.
+  bool Starts(const char* word) const {
+    uint32_t i = 0;
+    for (; word[i]; ++i) {
+      if (failStart_ + i >= failEnd_ || ToUpper(UChar(s_.source[failStart_ + i])) != word[i]) return false;
+    }
+    return true;
   }
 
+  // The failed identifier's first characters up to cut are NIL.
+  bool SpellsNil(uint32_t cut) const { return cut - failStart_ == 3 && Starts("NIL"); }
+
   ExprScanState& s_;
-  bool identFailed_ = false;              // the parse failed at a plain identifier
-  uint32_t failStart_ = 0;                // where that identifier starts
+  bool nameFailed_ = false;               // the parse failed at a name whose cuts fail too
+  bool plainFailed_ = false;              // that name is a plain identifier
+  uint32_t failStart_ = 0;                // where that name starts
   uint32_t failEnd_ = 0;                  // and ends
   uint32_t failMark_ = 0;                 // its mark: all before it scan alike
   uint32_t kept_;                         // marks of tokens that scan alike in the cut text

@@ -175,6 +175,9 @@ TEST(Extent, ShrinkingEndsWhereTryingEveryCutEnds) {
       "(a.and.b) .or. (c ", "g(x[1]( y, 'a)' ]", "{ [a] , {1, (2}}) }", "x[ [1] ](2) y",
       // the parse stopping at an identifier, some of whose starts spell NIL
       "5NILx", "5 nilNIL_1", "@NIL2 x", "@ab.and.c", "a.b.c.d e f", "1 a$b", "f(1 abc_9 d", "{|a| b c}",
+      // or at a macro or path word, some starting like NIL or CONTEXT.PARAMLIST
+      "f() ab.c?d.or.e x", "a) NIL*x.y z", "a) nil&m.b c", "(1) Context.ParamList_2 x", "x] _a\\b.c d",
+      "1 w&m.&n.x y", "a) NIL?b", "b c:\\x*.y",
   };
   for (const char* seed : seeds) {
     std::string all = seed;
@@ -190,7 +193,8 @@ TEST(Extent, ShrinkingEndsWhereTryingEveryCutEndsOnRandomTexts) {
   const char chars[] = "()[]{}<>'\".,;:&?!+-*=|@$\\ \tab1e";
   const char* pieces[] = {"ab", " + ", "(", ")", "[", "]", "{|", "|", "{", "}", "'", "\"", " ", "   ",
                           ".and.", ".OR.", "?", "&", "<", ">", "<x>", ",", ";", "x", "1", "1.5", ":",
-                          "->", "!", "++", "\t", "f(", "[a]", "0x1F", ".t.", ":=", "a.b", "C:\\"};
+                          "->", "!", "++", "\t", "f(", "[a]", "0x1F", ".t.", ":=", "a.b", "C:\\",
+                          "NIL", "nil", "CONTEXT.PARAMLIST", "&m.", "_w", "b?"};
   std::mt19937 random(20240611);
   for (int round = 0; round < 6000; ++round) {
     std::string text;
@@ -206,7 +210,7 @@ TEST(Extent, ShrinkingEndsWhereTryingEveryCutEndsOnRandomTexts) {
 
 // A long argument with a group left open far before the token that stops the
 // parse: each cut in between would be a parse of its own, and so would each
-// cut into a long run of blanks.
+// cut into a long run of blanks or into a long path word.
 TEST(Extent, LongArgumentsNeedFewParses) {
   auto repeat = [](const char* piece, int times) {
     std::string out;
@@ -217,10 +221,11 @@ TEST(Extent, LongArgumentsNeedFewParses) {
                      repeat("ab + ", 200);
   open.resize(SCAN_TEXT_MAX, 'a');
   std::string blanks = "a + b +" + std::string(SCAN_TEXT_MAX - 8, ' ') + "]";
+  std::string path = "f(x) _" + repeat("W3.2PARAMLIST1_", 250) + "*2";
   const struct {
     const std::string& text;
     std::string element;
-  } cases[] = {{open, open.substr(0, open.find('('))}, {blanks, "a + b"}};
+  } cases[] = {{open, open.substr(0, open.find('('))}, {blanks, "a + b"}, {path, "f(x)"}};
   for (const auto& c : cases) {
     uint32_t before = Ctx().scan.parses;
     EXPECT_EQ(Extent(FindListElementEnd, c.text), c.element);
