@@ -47,63 +47,89 @@ void CopyExtent(uint32_t end, char* out, uint32_t capacity, uint32_t* count) {
   *count = n;
 }
 
-// Measurements repeat at the same places: the follower walks of markers tried
-// at many tokens of one line cross the same expressions. A parse depends only
-// on the characters the scanner read or looked at, and on the end of the text
-// when it got that far, so a memo holds those characters and is used where
-// they are found again.
-uint32_t MemoHash(const char* text, int element) {
-  uint64_t key = (reinterpret_cast<uintptr_t>(text) * 2 + static_cast<uint64_t>(element)) * 0x9E3779B97F4A7C15ull;
-  return static_cast<uint32_t>(key >> 32);
+// Measurements repeat: the follower walks of markers tried at many tokens of
+// one line cross the same expressions, every pass over a line measures again
+// the text it left unchanged, and included files repeat theirs. A parse
+// depends only on the characters the scanner read or looked at, and on the
+// end of the text when it got that far, so a memo holds those characters and
+// is used wherever they are found again.
+uint64_t Mix(uint64_t h) {
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 32;
+  return h | 1;  // 0 marks an empty entry
 }
 
-template <class Slot>
-bool Recalled(const Slot& memo, const char* text, uint32_t length, int element) {
-  if (memo.text != text || memo.element != element) return false;
-  if (memo.seen > memo.length ? memo.length != length : memo.seen > length) return false;
-  uint32_t n = memo.seen < length ? memo.seen : length;
-  return std::memcmp(memo.bytes, text, n) == 0;
+// The key of the first characters of a text measured the given way.
+uint64_t PrefixKey(const char* text, uint32_t length, int element) {
+  uint64_t h = 0xCBF29CE484222325ull ^ static_cast<uint64_t>(element);
+  const uint32_t n = length < EXTENT_KEY_CHARS ? length : EXTENT_KEY_CHARS;
+  for (uint32_t i = 0; i < n; ++i) h = (h ^ UChar(text[i])) * 0x100000001B3ull;
+  return Mix(h);
 }
 
-template <class Slot>
-void Remember(Slot* memo, const char* text, uint32_t length, uint32_t end, uint32_t seen, int element) {
-  memo->text = text;
-  memo->seen = seen;
-  memo->length = length;
-  memo->end = end;
-  memo->element = element;
-  std::memcpy(memo->bytes, text, seen < length ? seen : length);
+uint64_t LengthKey(uint64_t prefix, uint32_t length) { return Mix(prefix + (length + 1) * 0x9E3779B97F4A7C15ull); }
+
+ExtentMemoEntry* SetOf(uint64_t key) {
+  return &Scan().extentMemo[(key >> 40) % EXTENT_MEMO_SETS * EXTENT_MEMO_WAYS];
 }
 
-// The extent of text recorded by an earlier measurement, if one holds.
-bool RecallExtent(const char* text, uint32_t length, int element, uint32_t* end) {
-  ExprScanState& s = Scan();
-  uint32_t hash = MemoHash(text, element);
-  const ExtentMemo& small = s.extentMemo[hash % EXTENT_MEMO_SLOTS];
-  if (Recalled(small, text, length, element)) {
-    *end = small.end;
-    return true;
-  }
-  // A long slot holds more characters than a small one, all of them needed.
-  if (length <= ExtentMemo::BYTES) return false;
-  const LongExtentMemo& large = s.longExtentMemo[hash % LONG_EXTENT_MEMO_SLOTS];
-  if (Recalled(large, text, length, element)) {
-    *end = large.end;
+// Characters an entry keeps: those it depended on, within the text.
+uint32_t KeptOf(const ExtentMemoEntry& e) { return e.seen < e.length ? e.seen : e.length; }
+
+// Whether later writes to the ring left an entry's characters as they were.
+bool Intact(const ExtentMemoEntry& e) { return Scan().extentRingAt <= e.at + EXTENT_RING_SIZE; }
+
+bool Probe(uint64_t key, const char* text, uint32_t length, int element, uint32_t* end) {
+  const ExprScanState& s = Scan();
+  const ExtentMemoEntry* set = SetOf(key);
+  for (uint32_t w = 0; w < EXTENT_MEMO_WAYS; ++w) {
+    const ExtentMemoEntry& e = set[w];
+    if (e.key != key || e.element != element) continue;
+    if (e.seen > e.length ? e.length != length : e.seen > length) continue;
+    if (!Intact(e) || std::memcmp(s.extentRing + e.at % EXTENT_RING_SIZE, text, KeptOf(e)) != 0) continue;
+    *end = e.end;
     return true;
   }
   return false;
 }
 
-// Records an extent with the characters it depended on, in a small slot when
-// they fit one.
+// The extent of text recorded by an earlier measurement, if one holds.
+bool RecallExtent(const char* text, uint32_t length, int element, uint32_t* end) {
+  const uint64_t prefix = PrefixKey(text, length, element);
+  return Probe(LengthKey(prefix, length), text, length, element, end) || Probe(prefix, text, length, element, end);
+}
+
+// Files entry under key, in an empty or overwritten way of its set if there is one.
+void File(ExtentMemoEntry entry, uint64_t key) {
+  ExprScanState& s = Scan();
+  ExtentMemoEntry* set = SetOf(key);
+  uint32_t way = s.extentVictim++ % EXTENT_MEMO_WAYS;
+  for (uint32_t w = 0; w < EXTENT_MEMO_WAYS; ++w) {
+    if (set[w].key == 0 || !Intact(set[w])) {
+      way = w;
+      break;
+    }
+  }
+  entry.key = key;
+  set[way] = entry;
+}
+
+// Records an extent with the characters it depended on.
 void RememberExtent(const char* text, uint32_t length, uint32_t end, uint32_t seen, int element) {
   ExprScanState& s = Scan();
-  uint32_t hash = MemoHash(text, element);
-  if ((seen < length ? seen : length) <= ExtentMemo::BYTES) {
-    Remember(&s.extentMemo[hash % EXTENT_MEMO_SLOTS], text, length, end, seen, element);
-  } else {
-    Remember(&s.longExtentMemo[hash % LONG_EXTENT_MEMO_SLOTS], text, length, end, seen, element);
-  }
+  ExtentMemoEntry entry{0, 0, seen, length, end, element};
+  const uint32_t kept = KeptOf(entry);
+  // The characters are written in one piece: a piece that would run past the
+  // end of the ring starts again at its beginning.
+  const uint32_t offset = static_cast<uint32_t>(s.extentRingAt % EXTENT_RING_SIZE);
+  if (offset + kept > EXTENT_RING_SIZE) s.extentRingAt += EXTENT_RING_SIZE - offset;
+  entry.at = s.extentRingAt;
+  std::memcpy(s.extentRing + s.extentRingAt % EXTENT_RING_SIZE, text, kept);
+  s.extentRingAt += kept;
+  const uint64_t prefix = PrefixKey(text, length, element);
+  File(entry, LengthKey(prefix, length));
+  if (seen <= length) File(entry, prefix);
 }
 
 void Empty(char* out, uint32_t* count) {

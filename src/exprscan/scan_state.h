@@ -22,24 +22,26 @@ struct ScanMark {
   int32_t inBracket;  // the scanner is left in the bracket-string condition
 };
 
-// An expression measured earlier at the same address, with the characters
-// its parse depended on: the same characters there give the same extent.
-// Short dependences are kept in many small slots, long ones (up to a whole
-// text) in a few large ones.
-template <uint32_t Bytes>
-struct ExtentMemoSlot {
-  static constexpr uint32_t BYTES = Bytes;  // longer dependences are not kept here
-  const char* text;   // where the text began, null for an empty slot
-  uint32_t seen;      // leading positions the parse depended on (the end counts as one)
-  uint32_t length;    // the text's length, when seen reaches past it
-  uint32_t end;       // the extent, trailing blanks dropped
-  int32_t element;    // measured as a list element (else as an expression)
-  char bytes[BYTES];  // the first seen characters (at most length of them)
+// An extent measured earlier, with the characters its parse depended on: the
+// same characters give the same extent wherever they are found again (a line
+// rewritten by a pass moves the unchanged text, an included file repeats it).
+// An entry is filed under the text's first characters and its length, and,
+// when it did not depend on the end of the text, under the first characters
+// alone as well; its characters are kept once, in a ring that later entries
+// overwrite.
+struct ExtentMemoEntry {
+  uint64_t key;     // what it is filed under, 0 for an empty entry
+  uint64_t at;      // where its characters went in the ring, counted from the first write ever
+  uint32_t seen;    // leading positions the parse depended on (the end counts as one)
+  uint32_t length;  // the text's length, which counts when seen reaches past it
+  uint32_t end;     // the extent, trailing blanks dropped
+  int32_t element;  // measured as a list element (else as an expression)
 };
-using ExtentMemo = ExtentMemoSlot<192>;
-using LongExtentMemo = ExtentMemoSlot<SCAN_TEXT_MAX>;
-constexpr uint32_t EXTENT_MEMO_SLOTS = 512;
-constexpr uint32_t LONG_EXTENT_MEMO_SLOTS = 64;
+constexpr uint32_t EXTENT_MEMO_WAYS = 4;     // entries filed under keys of one set
+constexpr uint32_t EXTENT_MEMO_SETS = 1024;
+constexpr uint32_t EXTENT_RING_SIZE = 1u << 20;
+constexpr uint32_t EXTENT_KEY_CHARS = 16;    // leading characters a key is made of
+static_assert(EXTENT_RING_SIZE > SCAN_TEXT_MAX, "a ring holds the longest dependence");
 
 struct ExprScanState {
   char buffer[SCAN_BUFFER_SIZE];  // ScanBuffer: a text and ";" for BeginScan (the finders read in place)
@@ -69,8 +71,10 @@ struct ExprScanState {
   uint32_t seen;                  // leading positions this parse depended on so far
   int32_t lastCode;               // code of the token handed to the parser last
   uint32_t seenAll;               // the same over every parse of a list element's measurement
-  ExtentMemo extentMemo[EXTENT_MEMO_SLOTS];  // extents by address, short dependences
-  LongExtentMemo longExtentMemo[LONG_EXTENT_MEMO_SLOTS];  // the same, longer dependences
+  ExtentMemoEntry extentMemo[EXTENT_MEMO_SETS * EXTENT_MEMO_WAYS];  // extents measured before
+  char extentRing[EXTENT_RING_SIZE];  // the characters they depended on
+  uint64_t extentRingAt;              // characters written to the ring so far
+  uint32_t extentVictim;              // turns the way an entry replaces in a full set
 };
 
 }  // namespace qvpp
