@@ -111,12 +111,6 @@ FollowerMemo* ScopeOfTail(const char* text, size_t length) {
   return WithinScope(m, text, length) && text + length == m.end ? &m : nullptr;
 }
 
-// The length of a text; a tail of the open scope's text ends where it does.
-size_t TextLength(const char* text) {
-  const FollowerMemo& m = Ctx().followerMemo;
-  if (WithinScope(m, text, 0)) return static_cast<size_t>(m.end - text);
-  return strlen(text);
-}
 
 // Slot of a distance (and a length) in the scope's tables.
 uint32_t ScopeSlot(uint32_t distance, uint32_t length, uint32_t slots) {
@@ -475,6 +469,12 @@ void TrimTrailingBlanks(char* text) {
 }
 
 }  // namespace
+
+size_t TextLength(const char* text) {
+  const FollowerMemo& m = Ctx().followerMemo;
+  if (WithinScope(m, text, 0)) return static_cast<size_t>(m.end - text);
+  return strlen(text);
+}
 
 namespace {
 

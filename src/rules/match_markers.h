@@ -1,6 +1,7 @@
 // The pieces of match-marker matching: measuring a marker's text up to its
 // earliest follower, finding followers, and restricted word lists.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace qvpp {
@@ -115,6 +116,8 @@ int MeasureMarkerText(PatternList* follow, const char* text, char* dest, uint32_
                       uint32_t* count, MeasureVariant variant, MeasureMemo* memo = nullptr);
 // MatchMarkerAt within one match, sharing its measurements.
 int MatchMarkerIn(Marker* marker, PatternNode* node, const char** pos, int probe, MeasureMemo* memo);
+// The length of a text; a tail of the open scope's text ends where it does.
+size_t TextLength(const char* text);
 // Where the element could begin in text; 1 and *where when found.
 int FindFollower(const char* text, const PatternNode* follower, const char** where);
 // First occurrence of word in text ignoring case; null when there is none or

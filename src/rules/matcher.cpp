@@ -199,7 +199,7 @@ int MatchParameter(PatternNode* node, const char** pos) {
   uint32_t count = 0;
   // A line holds at most LINE_BUFFER_SIZE - 1 characters; that much and the
   // terminator fit the scratch buffer.
-  if (!FindListElementEnd(*pos, scratch, LINE_BUFFER_SIZE - 1, &count)) return 0;
+  if (!FindListElementEndN(*pos, TextLength(*pos), scratch, LINE_BUFFER_SIZE - 1, &count)) return 0;
   ListAppendTextN(CaptureList(node), PAT_STRING, scratch, count);  // scratch holds count characters
   *pos += count;
   return 1;
