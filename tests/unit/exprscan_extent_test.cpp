@@ -336,6 +336,29 @@ TEST(Extent, LongDependencesAreRemembered) {
   }
 }
 
+// The memo knows a text by its characters: the same text elsewhere (a line a
+// pass rewrote, an included file read again) is not parsed again, and a
+// longer text that starts with it is only when the first measurement read its end.
+TEST(Extent, TextsFoundElsewhereAreRecalled) {
+  const std::string c300(300, 'c');
+  const struct {
+    std::string text, element, longerElement;
+  } cases[] = {{"f(a, b) + " + c300 + " d", "f(a, b) + " + c300, "f(a, b) + " + c300},
+               {"x := g(1, 2 3", "x := g", "x := g"},
+               {"a + b", "a + b", "a + b + e"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Extent(FindListElementEnd, c.text), c.element);
+    const std::string moved = "  " + c.text;  // its characters at another address
+    const uint32_t before = Ctx().scan.parses;
+    char out[1024];
+    uint32_t count = 0;
+    FindListElementEnd(moved.c_str() + 2, out, sizeof out - 1, &count);
+    EXPECT_EQ(std::string(out, count), c.element);
+    EXPECT_EQ(Ctx().scan.parses, before) << c.text;
+    EXPECT_EQ(Extent(FindListElementEnd, c.text + " + e"), c.longerElement);
+  }
+}
+
 // With a length, the text is measured as if it ended there.
 TEST(Extent, MeasuringTheStartOfALongerText) {
   const char* seeds[] = {"x := f(a, b c) , d", "a <b>, c [1] (2)", "'a;b' + [c] ]", "f(a, (b + c) d"};
