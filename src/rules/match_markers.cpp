@@ -111,7 +111,6 @@ FollowerMemo* ScopeOfTail(const char* text, size_t length) {
   return WithinScope(m, text, length) && text + length == m.end ? &m : nullptr;
 }
 
-
 // Slot of a distance (and a length) in the scope's tables.
 uint32_t ScopeSlot(uint32_t distance, uint32_t length, uint32_t slots) {
   uint64_t key = (distance + (static_cast<uint64_t>(length) << 20)) * 0x9E3779B97F4A7C15ull;
