@@ -94,9 +94,9 @@ bool Probe(uint64_t key, const char* text, uint32_t length, int element, uint32_
   return false;
 }
 
-// The extent of text recorded by an earlier measurement, if one holds.
-bool RecallExtent(const char* text, uint32_t length, int element, uint32_t* end) {
-  const uint64_t prefix = PrefixKey(text, length, element);
+// The extent of text recorded by an earlier measurement, if one holds;
+// prefix is the PrefixKey of the text.
+bool RecallExtent(uint64_t prefix, const char* text, uint32_t length, int element, uint32_t* end) {
   return Probe(LengthKey(prefix, length), text, length, element, end) || Probe(prefix, text, length, element, end);
 }
 
@@ -115,8 +115,8 @@ void File(ExtentMemoEntry entry, uint64_t key) {
   set[way] = entry;
 }
 
-// Records an extent with the characters it depended on.
-void RememberExtent(const char* text, uint32_t length, uint32_t end, uint32_t seen, int element) {
+// Records an extent with the characters it depended on, under the text's PrefixKey.
+void RememberExtent(uint64_t prefix, const char* text, uint32_t length, uint32_t end, uint32_t seen, int element) {
   ExprScanState& s = Scan();
   ExtentMemoEntry entry{0, 0, seen, length, end, element};
   const uint32_t kept = KeptOf(entry);
@@ -127,7 +127,6 @@ void RememberExtent(const char* text, uint32_t length, uint32_t end, uint32_t se
   entry.at = s.extentRingAt;
   std::memcpy(s.extentRing + s.extentRingAt % EXTENT_RING_SIZE, text, kept);
   s.extentRingAt += kept;
-  const uint64_t prefix = PrefixKey(text, length, element);
   File(entry, LengthKey(prefix, length));
   if (seen <= length) File(entry, prefix);
 }
@@ -346,11 +345,12 @@ int FindExpressionEndN(const char* text, size_t length, char* out, uint32_t capa
   }
   ExprScanState& s = Scan();
   uint32_t end;
-  if (!RecallExtent(text, static_cast<uint32_t>(length), 0, &end)) {
+  const uint64_t prefix = PrefixKey(text, static_cast<uint32_t>(length), 0);
+  if (!RecallExtent(prefix, text, static_cast<uint32_t>(length), 0, &end)) {
     LoadText(text, length);
     ExprParse();
     end = DropBlanks(s.tokenStart);
-    RememberExtent(text, static_cast<uint32_t>(length), end, s.seen, 0);
+    RememberExtent(prefix, text, static_cast<uint32_t>(length), end, s.seen, 0);
   }
   uint32_t n = end < capacity ? end : capacity;
   std::memcpy(out, text, n);
@@ -368,7 +368,8 @@ int FindListElementEndN(const char* text, size_t length, char* out, uint32_t cap
   }
   ExprScanState& s = Scan();
   uint32_t recalled;
-  if (RecallExtent(text, static_cast<uint32_t>(length), 1, &recalled)) {
+  const uint64_t prefix = PrefixKey(text, static_cast<uint32_t>(length), 1);
+  if (RecallExtent(prefix, text, static_cast<uint32_t>(length), 1, &recalled)) {
     uint32_t n = recalled < capacity ? recalled : capacity;
     std::memcpy(out, text, n);
     out[n] = '\0';
@@ -388,7 +389,7 @@ int FindListElementEndN(const char* text, size_t length, char* out, uint32_t cap
     end = s.tokenStart;
   }
   end = DropBlanks(end);
-  RememberExtent(text, static_cast<uint32_t>(length), end, s.seenAll, 1);
+  RememberExtent(prefix, text, static_cast<uint32_t>(length), end, s.seenAll, 1);
   CopyExtent(end, out, capacity, count);
   return 1;
 }
