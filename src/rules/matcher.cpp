@@ -261,6 +261,26 @@ void MatchDemandOf(const PatternNode* first, uint32_t* leastLength, uint8_t* ch,
   }
 }
 
+// A word node's text: all of it identifier characters, of which the first
+// minLength begin the text it matches (MatchesWord: an abbreviation is no
+// shorter, an exact or case-blind comparison takes at least that many).
+void MatchDemandWordOf(const PatternNode* first, const char** word, uint32_t* length) {
+  *word = nullptr;
+  *length = 0;
+  for (const PatternNode* n = first ? first->next : nullptr; n; n = n->next) {
+    if (NodeKind(n) != PAT_STRING || !n->value.text || n->minLength <= 0) continue;
+    const char* text = n->value.text;
+    size_t i = 0;
+    while (text[i] && IsIdentChar(UChar(text[i]))) ++i;
+    if (text[i] || i == 0) continue;
+    const auto taken = static_cast<uint32_t>(static_cast<size_t>(n->minLength) < i ? n->minLength : i);
+    if (taken > *length) {
+      *word = text;
+      *length = taken;
+    }
+  }
+}
+
 int MatchLeadingChars(PatternNode* first, const char** pos, PatternNode** rest) {
   const char* p = *pos;
   PatternNode* n = first;

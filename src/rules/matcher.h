@@ -21,6 +21,11 @@ int MatchLeadingChars(PatternNode* first, const char** pos, PatternNode** rest);
 // (neither a letter nor a blank) needed most often, with how often (0: none).
 // A text without that much cannot match, so it need not be tried.
 void MatchDemandOf(const PatternNode* first, uint32_t* leastLength, uint8_t* ch, uint32_t* count);
+// A word after the first node that every text the pattern accepts holds:
+// the word's first *length characters, compared without regard to case,
+// begin where the node matched (*length 0: no such word). Of several, the
+// one with most such characters.
+void MatchDemandWordOf(const PatternNode* first, const char** word, uint32_t* length);
 // One match marker at *pos (probe: test only, no captures).
 int MatchMarkerAt(Marker* marker, PatternNode* node, const char** pos, int probe);
 // One #define parameter at *pos: the list element there, always captured.

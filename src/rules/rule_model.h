@@ -107,6 +107,8 @@ struct Rule {
   uint8_t demandChar;   // a character the pattern needs demandCount times
   uint32_t demandCount; // 0: no such character
   uint32_t leastText;   // fewest bytes of text
+  const char* demandWord;     // a word of the pattern the text must hold (MatchDemandWordOf)
+  uint32_t demandWordLength;  // how many of its characters; 0: none
 };
 
 Rule* RuleCreate(uint16_t kind);

@@ -87,14 +87,51 @@ bool AtStatementEnd(const char* p) {
 
 // How often one character occurs from a place to the end of a text; carried
 // forward while the places asked about move right, as the candidates of a
-// walk do.
+// walk do. It also tells whether a word occurs from a place on, by the last
+// place it begins at, found once per word.
 struct CharCounter {
   const char* end;             // the terminator of the text
   const char* from = nullptr;  // count holds [from, end) for ch; null before the first count
   uint8_t ch = 0;
   uint32_t count = 0;
 
+  struct WordSeen {
+    const char* word = nullptr;  // the word's text (a rule's node), compared by address
+    uint32_t length = 0;         // its characters looked for
+    const char* last = nullptr;  // the last place they begin at, if found
+    const char* low = nullptr;   // the places from low on are looked at
+  };
+  static constexpr uint32_t WORDS = 4;
+  WordSeen words[WORDS];
+  uint32_t nextWord = 0;
+
   explicit CharCounter(const char* textEnd) : end(textEnd) {}
+
+  // Whether the first length characters of word occur, without regard to
+  // case, at some place from pos on.
+  bool HasWordFrom(const char* pos, const char* word, uint32_t length) {
+    if (static_cast<size_t>(end - pos) < length) return false;
+    WordSeen* seen = nullptr;
+    for (WordSeen& w : words)
+      if (w.word == word && w.length == length) seen = &w;
+    if (!seen) {
+      seen = &words[nextWord++ % WORDS];
+      *seen = WordSeen{word, length, nullptr, end - length + 1};
+    }
+    if (seen->last) return seen->last >= pos;
+    // Looks at the places not yet looked at, from the right.
+    for (const char* q = seen->low; q > pos;) {
+      --q;
+      uint32_t i = 0;
+      while (i < length && ToUpper(UChar(q[i])) == ToUpper(UChar(word[i]))) ++i;
+      if (i == length) {
+        seen->last = q;
+        return true;
+      }
+    }
+    if (pos < seen->low) seen->low = pos;
+    return false;
+  }
 
   static uint32_t Count(const char* p, const char* stop, uint8_t c) {
     uint32_t n = 0;
@@ -123,10 +160,12 @@ constexpr uint32_t COUNTED_DEMAND = 8;
 bool MayMatchFrom(Rule* rule, const char* pos, CharCounter* text) {
   if (!rule->demandKnown) {
     MatchDemandOf(rule->match->first, &rule->leastText, &rule->demandChar, &rule->demandCount);
+    MatchDemandWordOf(rule->match->first, &rule->demandWord, &rule->demandWordLength);
     rule->demandKnown = true;
   }
   if (rule->leastText > static_cast<size_t>(text->end - pos)) return false;
-  return rule->demandCount < COUNTED_DEMAND || text->CountFrom(pos, rule->demandChar) >= rule->demandCount;
+  if (rule->demandCount >= COUNTED_DEMAND && text->CountFrom(pos, rule->demandChar) < rule->demandCount) return false;
+  return rule->demandWordLength == 0 || text->HasWordFrom(pos, rule->demandWord, rule->demandWordLength);
 }
 
 // The first rule whose match pattern accepts the text at *pos, tried newest

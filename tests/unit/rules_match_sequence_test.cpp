@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -44,6 +45,9 @@ void CheckMatches(Case* cases, size_t n) {
     uint8_t needed = 0;
     uint32_t times = 0;
     MatchDemandOf(c.pattern.first(), &least, &needed, &times);
+    const char* word = nullptr;
+    uint32_t wordLength = 0;
+    MatchDemandWordOf(c.pattern.first(), &word, &wordLength);
     if (c.ok) {
       ASSERT_EQ(leading, 1) << c.name;
       EXPECT_TRUE(!rest || MatchSequence(rest, &lead, 1)) << c.name;
@@ -53,6 +57,13 @@ void CheckMatches(Case* cases, size_t n) {
       EXPECT_GE(static_cast<uint32_t>(std::count(c.text, c.text + std::strlen(c.text), static_cast<char>(needed))),
                 times)
           << c.name;
+      if (wordLength > 0) {
+        std::string folded(c.text, std::strlen(c.text) - std::strlen(c.rest));
+        std::string want(word, wordLength);
+        for (char& ch : folded) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        for (char& ch : want) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_NE(folded.find(want), std::string::npos) << c.name;
+      }
     }
     const char* pos = c.text;
     int ok = MatchSequence(c.pattern.first(), &pos, 0);

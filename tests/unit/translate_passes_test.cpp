@@ -43,6 +43,21 @@ TEST(Passes, ReplacementsChangeWhatComesBeforeThem) {
   for (const PassCase& c : cases) EXPECT_EQ(Translate(c.text), c.expected) << c.text;
 }
 
+TEST(Passes, WordsARuleNeedsAreLookedForFromItsKeyOn) {
+  const PassCase cases[] = {
+      // Found in any case, and as the abbreviation a command allows.
+      {"#translate := <x> TO <y> => := R(<x>,<y>)\na := 1 to 2", "\na := R(1,2)"},
+      {"#command SET <x> DISPLAY <y> => S(<x>,<y>)\nSET 1 disp 2", "\nS(1,2)"},
+      {"#xtranslate GO <x> FAST => G(<x>)\ngo 1 fast", "\nG(1)"},
+      // Only before the key, or shorter than the abbreviation: no match.
+      {"#translate := <x> TO <y> => := R(<x>,<y>)\nto := 1 + 2", "\nto := 1 + 2"},
+      {"#command SET <x> DISPLAY <y> => S(<x>,<y>)\nSET 1 DIS 2", "\nSET 1 DIS 2"},
+      // The word of one key's rule sought again for another key further on.
+      {"#translate := <x> TO <y> => = R(<x>,<y>)\na := b, c := d TO e", "\na := b, c = R(d,e)"},
+  };
+  for (const PassCase& c : cases) EXPECT_EQ(Translate(c.text), c.expected) << c.text;
+}
+
 TEST(Passes, LookupsFollowDefinitionsMadeBetweenLines) {
   EXPECT_EQ(Translate("FOO\n#define FOO 1\nFOO\n#undef FOO\nFOO\n#define FOO 2\nFOO"), "FOO\n\n1\n\nFOO\n\n2");
 }
