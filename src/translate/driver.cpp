@@ -87,8 +87,7 @@ bool AtStatementEnd(const char* p) {
 
 // How often one character occurs from a place to the end of a text; carried
 // forward while the places asked about move right, as the candidates of a
-// walk do. It also tells whether a word occurs from a place on, by the last
-// place it begins at, found once per word.
+// walk do. It also tells whether a word occurs from a place on.
 struct CharCounter {
   const char* end;             // the terminator of the text
   const char* from = nullptr;  // count holds [from, end) for ch; null before the first count
@@ -98,8 +97,8 @@ struct CharCounter {
   struct WordSeen {
     const char* word = nullptr;  // the word's text (a rule's node), compared by address
     uint32_t length = 0;         // its characters looked for
-    const char* last = nullptr;  // the last place they begin at, if found
-    const char* low = nullptr;   // the places from low on are looked at
+    const char* from = nullptr;  // looked for from here on
+    const char* at = nullptr;    // and first found here; null when not found
   };
   static constexpr uint32_t WORDS = 4;
   WordSeen words[WORDS];
@@ -108,28 +107,28 @@ struct CharCounter {
   explicit CharCounter(const char* textEnd) : end(textEnd) {}
 
   // Whether the first length characters of word occur, without regard to
-  // case, at some place from pos on.
+  // case, at some place from pos on. The search goes forward from pos and
+  // stops at the first such place, which answers for later places up to it.
   bool HasWordFrom(const char* pos, const char* word, uint32_t length) {
-    if (static_cast<size_t>(end - pos) < length) return false;
     WordSeen* seen = nullptr;
     for (WordSeen& w : words)
       if (w.word == word && w.length == length) seen = &w;
     if (!seen) {
       seen = &words[nextWord++ % WORDS];
-      *seen = WordSeen{word, length, nullptr, end - length + 1};
+      *seen = WordSeen{word, length, nullptr, nullptr};
     }
-    if (seen->last) return seen->last >= pos;
-    // Looks at the places not yet looked at, from the right.
-    for (const char* q = seen->low; q > pos;) {
-      --q;
+    if (seen->from && pos >= seen->from && (!seen->at || seen->at >= pos)) return seen->at != nullptr;
+    seen->from = pos;
+    seen->at = nullptr;
+    if (static_cast<size_t>(end - pos) < length) return false;
+    for (const char* q = pos; q + length <= end; ++q) {
       uint32_t i = 0;
       while (i < length && ToUpper(UChar(q[i])) == ToUpper(UChar(word[i]))) ++i;
       if (i == length) {
-        seen->last = q;
+        seen->at = q;
         return true;
       }
     }
-    if (pos < seen->low) seen->low = pos;
     return false;
   }
 
@@ -164,7 +163,12 @@ bool MayMatchFrom(Rule* rule, const char* pos, CharCounter* text) {
     rule->demandKnown = true;
   }
   if (rule->leastText > static_cast<size_t>(text->end - pos)) return false;
-  if (rule->demandCount >= COUNTED_DEMAND && text->CountFrom(pos, rule->demandChar) < rule->demandCount) return false;
+  return rule->demandCount < COUNTED_DEMAND || text->CountFrom(pos, rule->demandChar) >= rule->demandCount;
+}
+
+// Does the text from pos on hold the word the rule needs after its leading
+// characters? Asked once those matched: looking for it costs more than they do.
+bool HoldsDemandWord(const Rule* rule, const char* pos, CharCounter* text) {
   return rule->demandWordLength == 0 || text->HasWordFrom(pos, rule->demandWord, rule->demandWordLength);
 }
 
@@ -184,7 +188,7 @@ Rule* FindMatchingRule(RuleTable* table, const char* key, const char** pos, Char
     // Characters that do not match end the attempt before it needs captures.
     const char* p = *pos;
     PatternNode* rest = nullptr;
-    if (!MatchLeadingChars(rule->match->first, &p, &rest)) continue;
+    if (!MatchLeadingChars(rule->match->first, &p, &rest) || !HoldsDemandWord(rule, p, text)) continue;
     CaptureScope captures(rule->match);
     BeginCaptureAttempt(rule->match);
     if ((!rest || MatchSequence(rest, &p, 0)) && (!wholeStatement || AtStatementEnd(p))) {
