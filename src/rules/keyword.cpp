@@ -8,10 +8,6 @@
 
 namespace qvpp {
 
-namespace {
-
-// Case-folded comparison of at most n characters; stops after a terminator
-// both texts share, so neither is read past its end.
 int CompareFolded(const char* a, const char* b, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     int x = ToUpper(UChar(a[i]));
@@ -21,6 +17,8 @@ int CompareFolded(const char* a, const char* b, size_t n) {
   }
   return 0;
 }
+
+namespace {
 
 // Exact comparison of at most n characters, stopping after the word's terminator.
 int CompareExact(const char* word, const char* text, size_t n) {

@@ -1,7 +1,12 @@
 // Word comparison by rule kind: the only place the word rules live.
 #pragma once
+#include <cstddef>
 
 namespace qvpp {
+
+// Case-folded comparison of at most n characters; stops after a terminator
+// both texts share, so neither is read past its end.
+int CompareFolded(const char* a, const char* b, size_t n);
 
 struct PatternNode;
 

@@ -213,6 +213,20 @@ int MatchParameter(PatternNode* node, const char** pos) {
 // the node's first minLength characters, so it is no shorter than those (a
 // word with no minimum may take nothing). Markers, parameters and optional
 // clauses may take nothing.
+// The characters of a word node's text that begin any text it matches: its
+// first minLength, for a text of identifier characters only (MatchesWord: an
+// abbreviation is no shorter, an exact or case-blind comparison takes at least
+// that many). A quoted string or other text is taken whole and not counted.
+uint32_t WordNodeTakes(const PatternNode* n) {
+  const char* word = n->value.text;
+  if (!word) return 0;
+  size_t i = 0;
+  while (word[i] && IsIdentChar(UChar(word[i]))) ++i;
+  if (word[i]) return 0;
+  const size_t taken = n->minLength > 0 ? static_cast<size_t>(n->minLength) : 0;
+  return static_cast<uint32_t>(taken < i ? taken : i);
+}
+
 void MatchDemandOf(const PatternNode* first, uint32_t* leastLength, uint8_t* ch, uint32_t* count) {
   uint32_t least = 0;
   uint32_t times[256] = {};
@@ -234,17 +248,7 @@ void MatchDemandOf(const PatternNode* first, uint32_t* leastLength, uint8_t* ch,
         }
         break;
       }
-      case PAT_STRING: {
-        const char* word = n->value.text;
-        if (!word) break;
-        size_t i = 0;
-        while (word[i] && IsIdentChar(UChar(word[i]))) ++i;
-        if (word[i]) break;  // a quoted string or other text: taken whole, not counted
-        size_t taken = n->minLength > 0 ? static_cast<size_t>(n->minLength) : 0;
-        if (taken > i) taken = i;
-        least += static_cast<uint32_t>(taken);
-        break;
-      }
+      case PAT_STRING: least += WordNodeTakes(n); break;
       default:
         break;
     }
@@ -261,21 +265,14 @@ void MatchDemandOf(const PatternNode* first, uint32_t* leastLength, uint8_t* ch,
   }
 }
 
-// A word node's text: all of it identifier characters, of which the first
-// minLength begin the text it matches (MatchesWord: an abbreviation is no
-// shorter, an exact or case-blind comparison takes at least that many).
 void MatchDemandWordOf(const PatternNode* first, const char** word, uint32_t* length) {
   *word = nullptr;
   *length = 0;
   for (const PatternNode* n = first ? first->next : nullptr; n; n = n->next) {
-    if (NodeKind(n) != PAT_STRING || !n->value.text || n->minLength <= 0) continue;
-    const char* text = n->value.text;
-    size_t i = 0;
-    while (text[i] && IsIdentChar(UChar(text[i]))) ++i;
-    if (text[i] || i == 0) continue;
-    const auto taken = static_cast<uint32_t>(static_cast<size_t>(n->minLength) < i ? n->minLength : i);
+    if (NodeKind(n) != PAT_STRING) continue;
+    const uint32_t taken = WordNodeTakes(n);
     if (taken > *length) {
-      *word = text;
+      *word = n->value.text;
       *length = taken;
     }
   }

@@ -11,6 +11,7 @@
 #include "input/source_file.h"
 #include "output/mem_buffer.h"
 #include "output/output_file.h"
+#include "rules/keyword.h"
 #include "rules/match_markers.h"
 #include "rules/matcher.h"
 #include "rules/result_gen.h"
@@ -122,9 +123,7 @@ struct CharCounter {
     seen->at = nullptr;
     if (static_cast<size_t>(end - pos) < length) return false;
     for (const char* q = pos; q + length <= end; ++q) {
-      uint32_t i = 0;
-      while (i < length && ToUpper(UChar(q[i])) == ToUpper(UChar(word[i]))) ++i;
-      if (i == length) {
+      if (CompareFolded(q, word, length) == 0) {
         seen->at = q;
         return true;
       }
