@@ -61,10 +61,18 @@ uint64_t Mix(uint64_t h) {
 }
 
 // The key of the first characters of a text measured the given way.
+// Eight characters at a time, the rest one by one.
 uint64_t PrefixKey(const char* text, uint32_t length, int element) {
   uint64_t h = 0xCBF29CE484222325ull ^ static_cast<uint64_t>(element);
   const uint32_t n = length < EXTENT_KEY_CHARS ? length : EXTENT_KEY_CHARS;
-  for (uint32_t i = 0; i < n; ++i) h = (h ^ UChar(text[i])) * 0x100000001B3ull;
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text + i, sizeof word);
+    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 32;
+  }
+  for (; i < n; ++i) h = (h ^ UChar(text[i])) * 0x100000001B3ull;
   return Mix(h);
 }
 

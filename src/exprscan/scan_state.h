@@ -40,7 +40,12 @@ struct ExtentMemoEntry {
 constexpr uint32_t EXTENT_MEMO_WAYS = 4;     // entries filed under keys of one set
 constexpr uint32_t EXTENT_MEMO_SETS = 1024;
 constexpr uint32_t EXTENT_RING_SIZE = 1u << 20;
-constexpr uint32_t EXTENT_KEY_CHARS = 16;    // leading characters a key is made of
+// Leading characters a key is made of. A parse of a text of at least that
+// many depends on all of them (the scanner's first read hands it that much),
+// so a longer key would only split apart texts no entry serves alike, while a
+// shorter one puts texts that differ within them under one key, where they
+// compete for the ways of a single set.
+constexpr uint32_t EXTENT_KEY_CHARS = SCAN_FIRST_CHUNK;
 static_assert(EXTENT_RING_SIZE > SCAN_TEXT_MAX, "a ring holds the longest dependence");
 
 struct ExprScanState {

@@ -359,6 +359,23 @@ TEST(Extent, TextsFoundElsewhereAreRecalled) {
   }
 }
 
+// Texts that start alike but differ within what their parse read (the places
+// along a long list, each followed by the rest of it) are all kept: measuring
+// them again, each with more text after it, runs no parse.
+TEST(Extent, TextsStartingAlikeAreKeptApart) {
+  std::vector<std::string> texts;
+  for (int elements = 6; elements < 18; ++elements) {
+    std::string text;
+    for (int i = 0; i < elements; ++i) text += "ba,";
+    for (int i = 0; i < 40; ++i) text += "b x";
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) EXPECT_EQ(Extent(FindExpressionEnd, text), "ba");
+  const uint32_t before = Ctx().scan.parses;
+  for (const std::string& text : texts) EXPECT_EQ(Extent(FindExpressionEnd, text + " y"), "ba");
+  EXPECT_EQ(Ctx().scan.parses, before);
+}
+
 // With a length, the text is measured as if it ended there.
 TEST(Extent, MeasuringTheStartOfALongerText) {
   const char* seeds[] = {"x := f(a, b c) , d", "a <b>, c [1] (2)", "'a;b' + [c] ]", "f(a, (b + c) d"};
