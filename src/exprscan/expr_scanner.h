@@ -1,6 +1,7 @@
 // The expression scanner and parser behind the extent finders. Both work on
 // Ctx().scan: the text in its buffer between the read cursor and the limit.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace qvpp {
@@ -56,6 +57,11 @@ int ExprParse();
 // from its end until a prefix parses; 1 if one does, with the token start
 // where that parse ended, else 0 with the token start 0.
 int ShrinkToExpression();
+
+// Where a dotted word (text, length characters) is cut before a logical
+// operator, 0 for none. ".OR." is looked for first, so a.and.b.or.c is cut
+// after a.and.b.
+size_t LogicalCut(const char* text, size_t length);
 
 // One scanned token, for testing the scanner on its own.
 struct ExprToken {

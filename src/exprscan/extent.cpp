@@ -231,6 +231,15 @@ namespace {
 //   each the same way. Only NIL and CONTEXT.PARAMLIST start like a name and
 //   are not one of the three: a name starting with either is left out (but a
 //   plain identifier's first characters spell NIL only when they are NIL).
+// - With the k tokens all those before that name, and the name the part of a
+//   dotted word before a logical operator (the word's match ran on over the
+//   whole dotted run and was cut back), c beyond the operator and within the
+//   run: the cut text's match there is the run up to c, as no rule's match
+//   at a letter takes in the ";" and nothing earlier in the rules matches a
+//   dotted text holding an operator, and it is cut back before the same
+//   operator, since those looked for first are in no part of the run. So the
+//   same name reaches the parser, which turns it down again. No backslash
+//   lies in the run, so the path rules that need one match in no state.
 class ShrinkGuide {
  public:
   explicit ShrinkGuide(ExprScanState& s) : s_(s), kept_(s.markCount) {
@@ -244,6 +253,7 @@ class ShrinkGuide {
       plainFailed_ = true;
       for (uint32_t i = failStart_; i < failEnd_; ++i) plainFailed_ = plainFailed_ && IsIdentChar(UChar(s.source[i]));
       nameFailed_ = plainFailed_ || (!Starts("NIL") && !Starts("CONTEXT."));
+      if (s.lastCode == TOK_IDENT) FindDottedRun(length);
     }
     // Cuts are asked for below the first parse's reach only.
     const uint32_t needed = s.reach > 0 && s.reach < length ? s.reach : length;
@@ -262,6 +272,7 @@ class ShrinkGuide {
     while (kept_ > 0 && s_.marks[kept_ - 1].reach > cut) --kept_;
     if (nameFailed_ && cut > failStart_ && cut < failEnd_ && kept_ == failMark_ && !(plainFailed_ && SpellsNil(cut)))
       return false;
+    if (cut >= operatorEnd_ && cut <= runEnd_ && kept_ == failMark_) return false;
     const ScanMark none{0, 0, 0, 0};
     const ScanMark& last = kept_ > 0 ? s_.marks[kept_ - 1] : none;
     if (s_.closersBefore[cut] - s_.closersBefore[last.end] < last.depth) return false;
@@ -284,6 +295,21 @@ class ShrinkGuide {
     return true;
   }
 
+  // When the failed identifier was cut off a dotted word before a logical
+  // operator: where the operator ends and the word's run of characters does.
+  // The run is cut where the name ends, so at the first of the operators
+  // looked for first, and none looked for before it is in the run at all.
+  void FindDottedRun(uint32_t length) {
+    const char* source = s_.source;
+    uint32_t end = failStart_;
+    while (end < length && IsDottedChar(UChar(source[end]))) ++end;
+    if (end <= failEnd_ + 1 || LogicalCut(source + failStart_, end - failStart_) != failEnd_ - failStart_) return;
+    operatorEnd_ = failEnd_ + (ToUpper(UChar(source[failEnd_ + 1])) == 'O' ? 4 : 5);  // .OR., .AND., .NOT.
+    runEnd_ = end;
+  }
+
+  static bool IsDottedChar(int c) { return IsIdentChar(c) || c == '$' || c == '.' || c == '?'; }
+
   // The failed identifier's first characters up to cut are NIL.
   bool SpellsNil(uint32_t cut) const { return cut - failStart_ == 3 && Starts("NIL"); }
 
@@ -293,6 +319,8 @@ class ShrinkGuide {
   uint32_t failStart_ = 0;                // where that name starts
   uint32_t failEnd_ = 0;                  // and ends
   uint32_t failMark_ = 0;                 // its mark: all before it scan alike
+  uint32_t operatorEnd_ = UINT32_MAX;     // after the logical operator it was cut off before, if it was
+  uint32_t runEnd_ = 0;                   // and after the dotted run it was cut off
   uint32_t kept_;                         // marks of tokens that scan alike in the cut text
   bool blankTail_ = false;                // only blanks after them in the last cut asked about
   uint32_t failedBlankTail_ = UINT32_MAX;  // kept_ when such a cut failed

@@ -178,6 +178,8 @@ TEST(Extent, ShrinkingEndsWhereTryingEveryCutEnds) {
       // or at a macro or path word, some starting like NIL or CONTEXT.PARAMLIST
       "f() ab.c?d.or.e x", "a) NIL*x.y z", "a) nil&m.b c", "(1) Context.ParamList_2 x", "x] _a\\b.c d",
       "1 w&m.&n.x y", "a) NIL?b", "b c:\\x*.y",
+      // or at a name cut off a dotted word before a logical operator
+      "f() __q.or.b.or.c*", "(a) b.and.c.or.d x", "1 a.not.b.and.c", "f(x) A.Or.B.oR x", "1 a.b.and.",
   };
   for (const char* seed : seeds) {
     std::string all = seed;
@@ -210,7 +212,8 @@ TEST(Extent, ShrinkingEndsWhereTryingEveryCutEndsOnRandomTexts) {
 
 // A long argument with a group left open far before the token that stops the
 // parse: each cut in between would be a parse of its own, and so would each
-// cut into a long run of blanks or into a long path word.
+// cut into a long run of blanks, into a long path word or into the long
+// dotted word a name was cut off.
 TEST(Extent, LongArgumentsNeedFewParses) {
   auto repeat = [](const char* piece, int times) {
     std::string out;
@@ -222,10 +225,12 @@ TEST(Extent, LongArgumentsNeedFewParses) {
   open.resize(SCAN_TEXT_MAX, 'a');
   std::string blanks = "a + b +" + std::string(SCAN_TEXT_MAX - 8, ' ') + "]";
   std::string path = "f(x) _" + repeat("W3.2PARAMLIST1_", 250) + "*2";
+  std::string dotted = repeat("t3", 450) + "(<x>)__Q" + repeat(".or.__Q", 400) + ".*";
   const struct {
     const std::string& text;
     std::string element;
-  } cases[] = {{open, open.substr(0, open.find('('))}, {blanks, "a + b"}, {path, "f(x)"}};
+  } cases[] = {{open, open.substr(0, open.find('('))}, {blanks, "a + b"}, {path, "f(x)"},
+               {dotted, dotted.substr(0, dotted.find(')') + 1)}};
   for (const auto& c : cases) {
     uint32_t before = Ctx().scan.parses;
     EXPECT_EQ(Extent(FindListElementEnd, c.text), c.element);
