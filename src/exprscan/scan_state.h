@@ -38,8 +38,8 @@ struct ExtentMemoEntry {
   int32_t element;  // measured as a list element (else as an expression)
 };
 constexpr uint32_t EXTENT_MEMO_WAYS = 4;     // entries filed under keys of one set
-constexpr uint32_t EXTENT_MEMO_SETS = 1024;
-constexpr uint32_t EXTENT_RING_SIZE = 1u << 20;
+constexpr uint32_t EXTENT_MEMO_SETS = 4096;
+constexpr uint32_t EXTENT_RING_SIZE = 1u << 22;
 // Leading characters a key is made of. A parse of a text of at least that
 // many depends on all of them (the scanner's first read hands it that much),
 // so a longer key would only split apart texts no entry serves alike, while a
