@@ -447,18 +447,27 @@ int Measure(PatternList* follow, const char* text, char* dest, uint32_t capacity
   return 1;
 }
 
+// Measurements are kept one per slot: the elements of a list are each
+// measured at a place of their own, and a search through every entry for
+// each would cost more than the few measurements made twice.
+uint32_t EntrySlot(const PatternList* follow, const char* text, int variant) {
+  uint64_t key = (reinterpret_cast<uintptr_t>(text) ^ (reinterpret_cast<uintptr_t>(follow) << 7) ^
+                  static_cast<uint64_t>(variant)) * 0x9E3779B97F4A7C15ull;
+  return static_cast<uint32_t>(key >> 32) % MeasureMemo::SIZE;
+}
+
 const MeasureMemo::Entry* Recall(const MeasureMemo* memo, const PatternList* follow, const char* text,
                                  MeasureVariant variant) {
-  for (uint32_t i = 0; i < memo->used; ++i) {
-    const MeasureMemo::Entry& e = memo->entries[i];
-    if (e.follow == follow && e.text == text && e.variant == variant) return &e;
-  }
+  const uint32_t slot = EntrySlot(follow, text, variant);
+  const MeasureMemo::Entry& e = memo->entries[slot];
+  if ((memo->filled >> slot & 1) && e.follow == follow && e.text == text && e.variant == variant) return &e;
   return nullptr;
 }
 
 void Remember(MeasureMemo* memo, const MeasureMemo::Entry& entry) {
-  uint32_t slot = memo->used < MeasureMemo::SIZE ? memo->used++ : memo->next++ % MeasureMemo::SIZE;
+  const uint32_t slot = EntrySlot(entry.follow, entry.text, entry.variant);
   memo->entries[slot] = entry;
+  memo->filled |= 1u << slot;
 }
 
 void TrimTrailingBlanks(char* text) {
@@ -642,6 +651,7 @@ int MatchMarkerIn(Marker* marker, PatternNode* node, const char** pos, int probe
     }
     case MM_LIST: {
       char* list = ctx.listBuf;
+      char* listEnd = list;  // its terminator: the list grows by appends at the end
       uint32_t listRoom = LINE_BUFFER_SIZE;
       list[0] = '\0';
       if (captures) ListAppendText(captures, PAT_LIST, "");
@@ -653,15 +663,16 @@ int MatchMarkerIn(Marker* marker, PatternNode* node, const char** pos, int probe
         if (!MeasureIn(marker->follow, p, buf, LINE_BUFFER_SIZE, &n, MEASURE_EXPRESSION, memo, &cache)) break;
         p += n;
         if (captures) {
-          ListAppendText(captures, PAT_STRING, buf);
-          AppendText(list, buf, &listRoom);
+          // buf holds the n characters measured, a piece of the text.
+          ListAppendTextN(captures, PAT_STRING, buf, n);
+          listEnd = AppendSpanAt(listEnd, buf, n, &listRoom);
         }
         while (p < end && IsSpaceOrTab(UChar(*p))) ++p;
         if (*p != ',') break;
         ++p;
         if (captures) {
-          ListAppendText(captures, PAT_STRING, ",");
-          AppendChar(list, ',', &listRoom);
+          ListAppendTextN(captures, PAT_STRING, ",", 1);
+          listEnd = AppendCharAt(listEnd, ',', &listRoom);
         }
         if (p >= end) break;
       }

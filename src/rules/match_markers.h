@@ -38,9 +38,8 @@ struct MeasureMemo {
   };
   static constexpr uint32_t SIZE = 16;
   static constexpr uint32_t STEPS = 64;
-  Entry entries[SIZE];
-  uint32_t used = 0;  // entries filled
-  uint32_t next = 0;  // the entry replaced next once all are filled
+  Entry entries[SIZE];            // by a hash of the place, the follow list and the variant
+  uint32_t filled = 0;            // bit i: entries[i] holds an entry
   Step steps[STEPS];              // by a hash of the place
   uint8_t stepUsed[STEPS] = {};   // the slot holds a step
 };
