@@ -158,8 +158,15 @@ int CloserOf(int c) {
 // the ";" or end met before it.
 uint32_t SkipGroup(uint32_t at, int closer) {
   ExprScanState& s = Scan();
-  for (; at < s.sourceLength && s.source[at] && s.source[at] != ';'; ++at) {
-    if (UChar(s.source[at]) == closer) break;
+  if (at < s.sourceLength) {
+    // The first of the closer, a ";" and a NUL, each looked for only before
+    // the one found so far.
+    const char* from = s.source + at;
+    size_t n = s.sourceLength - at;
+    for (const int stop : {closer, int{';'}, 0}) {
+      if (const void* found = std::memchr(from, stop, n)) n = static_cast<size_t>(static_cast<const char*>(found) - from);
+    }
+    at += static_cast<uint32_t>(n);
   }
   // What it looked at, the end of the text too when it got there.
   if (at + 1 > s.seenAll) s.seenAll = at + 1;

@@ -101,7 +101,7 @@ struct CharCounter {
     const char* from = nullptr;  // looked for from here on
     const char* at = nullptr;    // and first found here; null when not found
   };
-  static constexpr uint32_t WORDS = 4;
+  static constexpr uint32_t WORDS = 8;
   WordSeen words[WORDS];
   uint32_t nextWord = 0;
 
@@ -122,8 +122,16 @@ struct CharCounter {
     seen->from = pos;
     seen->at = nullptr;
     if (static_cast<size_t>(end - pos) < length) return false;
+    if (length == 0) {
+      seen->at = pos;
+      return true;
+    }
+    // The first character, in either case, picks the places worth comparing.
+    const int upper = ToUpper(UChar(word[0]));
+    const int lower = upper >= 'A' && upper <= 'Z' ? upper - 'A' + 'a' : upper;
     for (const char* q = pos; q + length <= end; ++q) {
-      if (CompareFolded(q, word, length) == 0) {
+      const int c = UChar(*q);
+      if ((c == upper || c == lower) && CompareFolded(q + 1, word + 1, length - 1) == 0) {
         seen->at = q;
         return true;
       }
