@@ -164,7 +164,8 @@ uint32_t SkipGroup(uint32_t at, int closer) {
     const char* from = s.source + at;
     size_t n = s.sourceLength - at;
     for (const int stop : {closer, int{';'}, 0}) {
-      if (const void* found = std::memchr(from, stop, n)) n = static_cast<size_t>(static_cast<const char*>(found) - from);
+      if (const void* found = std::memchr(from, stop, n))
+        n = static_cast<size_t>(static_cast<const char*>(found) - from);
     }
     at += static_cast<uint32_t>(n);
   }
