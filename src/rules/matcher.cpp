@@ -205,14 +205,6 @@ int MatchParameter(PatternNode* node, const char** pos) {
   return 1;
 }
 
-// Every node at the top level must match in turn, and the text is only ever
-// consumed forward. A character takes exactly the bytes MatchCharAt compares;
-// one of the default kind takes one byte equal to it once folded, which for a
-// byte that is no letter is that byte itself. A word of identifier characters
-// takes the leading word of the text, which as the word rules go begins with
-// the node's first minLength characters, so it is no shorter than those (a
-// word with no minimum may take nothing). Markers, parameters and optional
-// clauses may take nothing.
 // The characters of a word node's text that begin any text it matches: its
 // first minLength, for a text of identifier characters only (MatchesWord: an
 // abbreviation is no shorter, an exact or case-blind comparison takes at least
@@ -227,6 +219,14 @@ uint32_t WordNodeTakes(const PatternNode* n) {
   return static_cast<uint32_t>(taken < i ? taken : i);
 }
 
+// Every node at the top level must match in turn, and the text is only ever
+// consumed forward. A character takes exactly the bytes MatchCharAt compares;
+// one of the default kind takes one byte equal to it once folded, which for a
+// byte that is no letter is that byte itself. A word of identifier characters
+// takes the leading word of the text, which as the word rules go begins with
+// the node's first minLength characters, so it is no shorter than those (a
+// word with no minimum may take nothing). Markers, parameters and optional
+// clauses may take nothing.
 void MatchDemandOf(const PatternNode* first, uint32_t* leastLength, uint8_t* ch, uint32_t* count) {
   uint32_t least = 0;
   uint32_t times[256] = {};

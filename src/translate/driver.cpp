@@ -107,9 +107,10 @@ struct CharCounter {
 
   explicit CharCounter(const char* textEnd) : end(textEnd) {}
 
-  // Whether the first length characters of word occur, without regard to
-  // case, at some place from pos on. The search goes forward from pos and
-  // stops at the first such place, which answers for later places up to it.
+  // Whether the first length characters of word (at least one) occur,
+  // without regard to case, at some place from pos on. The search goes
+  // forward from pos and stops at the first such place, which answers for
+  // later places up to it.
   bool HasWordFrom(const char* pos, const char* word, uint32_t length) {
     WordSeen* seen = nullptr;
     for (WordSeen& w : words)
@@ -122,10 +123,6 @@ struct CharCounter {
     seen->from = pos;
     seen->at = nullptr;
     if (static_cast<size_t>(end - pos) < length) return false;
-    if (length == 0) {
-      seen->at = pos;
-      return true;
-    }
     // The first character, in either case, picks the places worth comparing.
     const int upper = ToUpper(UChar(word[0]));
     const int lower = upper >= 'A' && upper <= 'Z' ? upper - 'A' + 'a' : upper;
