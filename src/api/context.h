@@ -30,6 +30,25 @@ struct CaptureChunk {
   uint32_t used;       // bytes handed out
 };
 
+// A token of a token stage's walk that rules were tried on without a match,
+// and what those attempts depended on, as offsets in the line (MatchReach).
+struct TriedToken {
+  uint32_t at;        // the token
+  uint32_t read;      // the characters before it were read
+  uint32_t endsFrom;  // the line was found to end at or after it
+  uint32_t endsBy;    // and at or before it
+};
+constexpr uint32_t TRIED_TOKENS_KEPT = 1024;
+
+// The tried tokens of one stage's walks over the current line, ascending. An
+// attempt that may have depended on any of the line, or one more than the log
+// holds, ends it: from there on every token counts as changed.
+struct TriedLog {
+  uint32_t count;
+  uint32_t endedAt;  // offset of the token that ended the log, or UINT32_MAX
+  TriedToken tokens[TRIED_TOKENS_KEPT];
+};
+
 // Plug-in hook: statement text in, optional replacement out; 1 replace, 2 write as is.
 extern "C" typedef int (*LineHookFn)(const char* text, const char** replacement);
 
@@ -62,6 +81,9 @@ struct Context {
   FollowerMemo followerMemo;           // matcher: follower searches over the text of the open scope
   uint16_t walkStarts[LINE_BUFFER_SIZE]; // driver: offsets of the tokens of the line's walk, ascending
   uint32_t walkStartCount;             // entries in walkStarts
+  TriedLog triedDefines;               // driver: tokens the define stage tried in vain
+  TriedLog triedTranslates;            // driver: the same for the translate stage
+  uint32_t tokensTried;                // driver: tokens whose rules were tried; wraps (tests compare counts)
   ExprScanState scan;                  // expression scanner and parser state
   PatternList* captureOwner;           // match pattern of the attempt in progress, or null
   PatternNode* captureLog[CAPTURE_LOG_SIZE]; // nodes given capture lists in that attempt

@@ -88,7 +88,7 @@ uint32_t KeptOf(const ExtentMemoEntry& e) { return e.seen < e.length ? e.seen : 
 // Whether later writes to the ring left an entry's characters as they were.
 bool Intact(const ExtentMemoEntry& e) { return Scan().extentRingAt <= e.at + EXTENT_RING_SIZE; }
 
-bool Probe(uint64_t key, const char* text, uint32_t length, int element, uint32_t* end) {
+bool Probe(uint64_t key, const char* text, uint32_t length, int element, uint32_t* end, uint32_t* seen) {
   const ExprScanState& s = Scan();
   const ExtentMemoEntry* set = SetOf(key);
   for (uint32_t w = 0; w < EXTENT_MEMO_WAYS; ++w) {
@@ -97,6 +97,7 @@ bool Probe(uint64_t key, const char* text, uint32_t length, int element, uint32_
     if (e.seen > e.length ? e.length != length : e.seen > length) continue;
     if (!Intact(e) || std::memcmp(s.extentRing + e.at % EXTENT_RING_SIZE, text, KeptOf(e)) != 0) continue;
     *end = e.end;
+    *seen = e.seen;
     return true;
   }
   return false;
@@ -104,8 +105,9 @@ bool Probe(uint64_t key, const char* text, uint32_t length, int element, uint32_
 
 // The extent of text recorded by an earlier measurement, if one holds;
 // prefix is the PrefixKey of the text.
-bool RecallExtent(uint64_t prefix, const char* text, uint32_t length, int element, uint32_t* end) {
-  return Probe(LengthKey(prefix, length), text, length, element, end) || Probe(prefix, text, length, element, end);
+bool RecallExtent(uint64_t prefix, const char* text, uint32_t length, int element, uint32_t* end, uint32_t* seen) {
+  return Probe(LengthKey(prefix, length), text, length, element, end, seen) ||
+         Probe(prefix, text, length, element, end, seen);
 }
 
 // Files entry under key, in an empty or overwritten way of its set if there is one.
@@ -389,8 +391,9 @@ int FindExpressionEndN(const char* text, size_t length, char* out, uint32_t capa
   }
   ExprScanState& s = Scan();
   uint32_t end;
+  uint32_t seen;
   const uint64_t prefix = PrefixKey(text, static_cast<uint32_t>(length), 0);
-  if (!RecallExtent(prefix, text, static_cast<uint32_t>(length), 0, &end)) {
+  if (!RecallExtent(prefix, text, static_cast<uint32_t>(length), 0, &end, &seen)) {
     LoadText(text, length);
     ExprParse();
     end = DropBlanks(s.tokenStart);
@@ -403,17 +406,21 @@ int FindExpressionEndN(const char* text, size_t length, char* out, uint32_t capa
   return 1;
 }
 
-int FindListElementEndN(const char* text, size_t length, char* out, uint32_t capacity, uint32_t* count) {
+int FindListElementEndN(const char* text, size_t length, char* out, uint32_t capacity, uint32_t* count,
+                        uint32_t* seen) {
   if (!text || !out || !count) return 0;
   *count = 0;
   if (length > SCAN_TEXT_MAX) {
     Empty(out, count);
+    if (seen) *seen = 0;
     return 1;
   }
   ExprScanState& s = Scan();
   uint32_t recalled;
+  uint32_t recalledSeen;
   const uint64_t prefix = PrefixKey(text, static_cast<uint32_t>(length), 1);
-  if (RecallExtent(prefix, text, static_cast<uint32_t>(length), 1, &recalled)) {
+  if (RecallExtent(prefix, text, static_cast<uint32_t>(length), 1, &recalled, &recalledSeen)) {
+    if (seen) *seen = recalledSeen;
     uint32_t n = recalled < capacity ? recalled : capacity;
     std::memcpy(out, text, n);
     out[n] = '\0';
@@ -434,6 +441,7 @@ int FindListElementEndN(const char* text, size_t length, char* out, uint32_t cap
   }
   end = DropBlanks(end);
   RememberExtent(prefix, text, static_cast<uint32_t>(length), end, s.seenAll, 1);
+  if (seen) *seen = s.seenAll;
   CopyExtent(end, out, capacity, count);
   return 1;
 }

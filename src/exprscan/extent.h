@@ -17,7 +17,10 @@ int FindListElementEnd(const char* text, char* out, uint32_t capacity, uint32_t*
 // characters, which hold no NUL, are measured as if it ended there. Only the
 // characters the parse reaches are read.
 int FindExpressionEndN(const char* text, size_t length, char* out, uint32_t capacity, uint32_t* count);
-int FindListElementEndN(const char* text, size_t length, char* out, uint32_t capacity, uint32_t* count);
+// With seen, the number of the text's first characters the element found
+// depends on is stored there (more than length: where the text ends, too).
+int FindListElementEndN(const char* text, size_t length, char* out, uint32_t capacity, uint32_t* count,
+                        uint32_t* seen = nullptr);
 
 // Releases the scanner's own state (created on the first measurement); the
 // next measurement creates it again.

@@ -8,6 +8,7 @@
 
 #include "api/context.h"
 #include "exprscan/extent.h"
+#include "exprscan/scan_state.h"
 #include "rules/keyword.h"
 #include "rules/match_markers.h"
 #include "rules/rule_model.h"
@@ -90,8 +91,8 @@ PatternNode* ClauseFirst(const PatternNode* option) {
 }
 
 // MatchSequence within one match: every level of optional clauses shares the
-// measurements of the whole match.
-int MatchSequenceIn(PatternNode* first, const char** pos, int probe, MeasureMemo* memo);
+// measurements of the whole match. What reach is given is told of the reads.
+int MatchSequenceIn(PatternNode* first, const char** pos, int probe, MeasureMemo* memo, MatchReach* reach = nullptr);
 
 // One run of optional clauses starting at *node: sweeps over the run until no
 // clause matches or the text is exhausted; in each sweep the first clause in
@@ -134,12 +135,34 @@ int MatchOptionRun(PatternNode** node, const char** pos, int probe, MeasureMemo*
   }
 }
 
-int MatchSequenceIn(PatternNode* first, const char** pos, int probe, MeasureMemo* memo) {
+// Characters a character node's comparison at p may read: a logical operator
+// or constant is compared whole.
+constexpr size_t CHAR_NODE_READS = 5;
+
+// Characters a word node's comparison at p may read: the leading word and the
+// character that ends it, at least a dotted word, or the word's minimum.
+size_t WordNodeReads(const PatternNode* n, const char* p) {
+  size_t span = static_cast<size_t>(LeadingWordLength(p));
+  const size_t least = n->minLength > 0 ? static_cast<size_t>(n->minLength) : 0;
+  if (span < least) span = least;
+  if (span < CHAR_NODE_READS) span = CHAR_NODE_READS;
+  return span + 1;
+}
+
+int MatchSequenceIn(PatternNode* first, const char** pos, int probe, MeasureMemo* memo, MatchReach* reach) {
   if (!first || !pos || !*pos) return 0;
   const char* p = *pos;
   PatternNode* n = first;
   while (n) {
     uint16_t kind = NodeKind(n);
+    if (reach) {
+      reach->Read(p, 1);
+      // What markers and optional clauses read is not followed.
+      if (kind == PAT_MARKER || kind == OPTION) {
+        reach->ReadAll();
+        reach = nullptr;
+      }
+    }
     if (*p == '\0' && kind != OPTION) return 0;
     if (IsSpaceOrTab(UChar(*p))) {
       ++p;
@@ -148,17 +171,19 @@ int MatchSequenceIn(PatternNode* first, const char** pos, int probe, MeasureMemo
     switch (kind) {
       case PAT_STRING:
       case PAT_LIST:
+        if (reach) reach->Read(p, WordNodeReads(n, p));
         if (!Matches(n, p)) return 0;
         p += WordAdvance(n, p);
         break;
       case PAT_CHAR: {
+        if (reach) reach->Read(p, CHAR_NODE_READS);
         size_t length = CharNodeTakes(n, p);
         if (!length) return 0;
         p += length;
         break;
       }
       case PAT_PARAM:
-        if (!MatchParameter(n, &p)) return 0;
+        if (!MatchParameter(n, &p, reach)) return 0;
         break;
       case PAT_MARKER:
         if (!MatchMarkerIn(n->value.marker, n, &p, probe, memo)) return 0;
@@ -191,15 +216,27 @@ int MatchSequenceIn(PatternNode* first, const char** pos, int probe, MeasureMemo
 
 }  // namespace
 
-int MatchParameter(PatternNode* node, const char** pos) {
+int MatchParameter(PatternNode* node, const char** pos, MatchReach* reach) {
   if (!node || NodeKind(node) != PAT_PARAM || !pos || !*pos) return 0;
   char* scratch = Ctx().paramScratch;
   scratch[0] = '\0';
   EnsureCaptureList(node);
   uint32_t count = 0;
+  uint32_t seen = 0;
+  const size_t length = TextLength(*pos);
   // A line holds at most LINE_BUFFER_SIZE - 1 characters; that much and the
   // terminator fit the scratch buffer.
-  if (!FindListElementEndN(*pos, TextLength(*pos), scratch, LINE_BUFFER_SIZE - 1, &count)) return 0;
+  if (!FindListElementEndN(*pos, length, scratch, LINE_BUFFER_SIZE - 1, &count, &seen)) return 0;
+  if (reach) {
+    // The element depends on whether the text is longer than the finders
+    // measure, and on the characters they read.
+    if (length > SCAN_TEXT_MAX) {
+      reach->EndsFrom(*pos, SCAN_TEXT_MAX + 1);
+    } else {
+      reach->EndsBy(*pos, SCAN_TEXT_MAX);
+      reach->Read(*pos, seen);
+    }
+  }
   ListAppendTextN(CaptureList(node), PAT_STRING, scratch, count);  // scratch holds count characters
   *pos += count;
   return 1;
@@ -278,16 +315,18 @@ void MatchDemandWordOf(const PatternNode* first, const char** word, uint32_t* le
   }
 }
 
-int MatchLeadingChars(PatternNode* first, const char** pos, PatternNode** rest) {
+int MatchLeadingChars(PatternNode* first, const char** pos, PatternNode** rest, MatchReach* reach) {
   const char* p = *pos;
   PatternNode* n = first;
   // The steps of MatchSequenceIn for its character nodes, which capture nothing.
   while (n && NodeKind(n) == PAT_CHAR) {
+    if (reach) reach->Read(p, 1);
     if (*p == '\0') return 0;
     if (IsSpaceOrTab(UChar(*p))) {
       ++p;
       continue;
     }
+    if (reach) reach->Read(p, CHAR_NODE_READS);
     size_t length = CharNodeTakes(n, p);
     if (!length) return 0;
     p += length;
@@ -298,9 +337,9 @@ int MatchLeadingChars(PatternNode* first, const char** pos, PatternNode** rest) 
   return 1;
 }
 
-int MatchSequence(PatternNode* first, const char** pos, int probe) {
+int MatchSequence(PatternNode* first, const char** pos, int probe, MatchReach* reach) {
   MeasureMemo memo;
-  return MatchSequenceIn(first, pos, probe, &memo);
+  return MatchSequenceIn(first, pos, probe, &memo, reach);
 }
 
 }  // namespace qvpp

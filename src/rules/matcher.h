@@ -1,6 +1,7 @@
 // Matching a text against a match pattern, captures into the markers' lists.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace qvpp {
@@ -8,14 +9,42 @@ namespace qvpp {
 struct PatternNode;
 struct Marker;
 
+// How much of a text an attempt to match depended on, so that the attempt is
+// known to come out the same once the text changes from some place on: it
+// read the characters before offset `read` of the text, and it found the text
+// to end (its terminator at an offset) at or after `endsFrom` and at or before
+// `endsBy`. With `everything` it may depend on any of the text.
+struct MatchReach {
+  const char* text;
+  size_t read = 0;
+  size_t endsFrom = 0;
+  size_t endsBy = SIZE_MAX;
+  bool everything = false;
+
+  explicit MatchReach(const char* start) : text(start) {}
+  // Offset n characters after at, a place of the text.
+  size_t After(const char* at, size_t n) const { return static_cast<size_t>(at - text) + n; }
+  void Read(const char* at, size_t n) {
+    if (After(at, n) > read) read = After(at, n);
+  }
+  void EndsFrom(const char* at, size_t n) {
+    if (After(at, n) > endsFrom) endsFrom = After(at, n);
+  }
+  void EndsBy(const char* at, size_t n) {
+    if (After(at, n) < endsBy) endsBy = After(at, n);
+  }
+  void ReadAll() { everything = true; }
+};
+
 // 1 when the text at *pos has the pattern's shape; *pos then lies after the
 // matched text. On failure *pos is unchanged (captures stay; caller clears).
-int MatchSequence(PatternNode* first, const char** pos, int probe);
+// With reach, what the attempt read is added to it.
+int MatchSequence(PatternNode* first, const char** pos, int probe, MatchReach* reach = nullptr);
 // The character nodes leading a pattern at *pos, matched as MatchSequence
 // matches them: 0 when one fails (the pattern cannot match at *pos);
 // otherwise *pos lies after them and *rest on the node that follows (null at
 // the pattern's end), where MatchSequence goes on to the same result.
-int MatchLeadingChars(PatternNode* first, const char** pos, PatternNode** rest);
+int MatchLeadingChars(PatternNode* first, const char** pos, PatternNode** rest, MatchReach* reach = nullptr);
 // What the nodes at the top level of a pattern need of any text
 // MatchSequence accepts from first: the fewest bytes, and the character
 // (neither a letter nor a blank) needed most often, with how often (0: none).
@@ -29,6 +58,6 @@ void MatchDemandWordOf(const PatternNode* first, const char** word, uint32_t* le
 // One match marker at *pos (probe: test only, no captures).
 int MatchMarkerAt(Marker* marker, PatternNode* node, const char** pos, int probe);
 // One #define parameter at *pos: the list element there, always captured.
-int MatchParameter(PatternNode* node, const char** pos);
+int MatchParameter(PatternNode* node, const char** pos, MatchReach* reach = nullptr);
 
 }  // namespace qvpp

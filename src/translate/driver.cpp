@@ -29,6 +29,9 @@ namespace qvpp {
 namespace {
 
 constexpr uint32_t RULE_TOKEN_SIZE = 4096;
+// Characters after a token that telling where it ends may read: a dot looks
+// four ahead for .and.
+constexpr uint32_t TOKEN_READS_BEYOND = 4;
 
 void ReadNextStatement(SourceFile* source, char* line) {
   if (!ReadStatement(source, line, LINE_BUFFER_SIZE)) line[0] = '\0';
@@ -107,11 +110,10 @@ struct CharCounter {
 
   explicit CharCounter(const char* textEnd) : end(textEnd) {}
 
-  // Whether the first length characters of word (at least one) occur,
-  // without regard to case, at some place from pos on. The search goes
-  // forward from pos and stops at the first such place, which answers for
-  // later places up to it.
-  bool HasWordFrom(const char* pos, const char* word, uint32_t length) {
+  // The first place from pos on where the first length characters of word
+  // (at least one) occur without regard to case, or null. The search goes
+  // forward from pos and stops there, which answers for later places up to it.
+  const char* WordFrom(const char* pos, const char* word, uint32_t length) {
     WordSeen* seen = nullptr;
     for (WordSeen& w : words)
       if (w.word == word && w.length == length) seen = &w;
@@ -119,10 +121,10 @@ struct CharCounter {
       seen = &words[nextWord++ % WORDS];
       *seen = WordSeen{word, length, nullptr, nullptr};
     }
-    if (seen->from && pos >= seen->from && (!seen->at || seen->at >= pos)) return seen->at != nullptr;
+    if (seen->from && pos >= seen->from && (!seen->at || seen->at >= pos)) return seen->at;
     seen->from = pos;
     seen->at = nullptr;
-    if (static_cast<size_t>(end - pos) < length) return false;
+    if (static_cast<size_t>(end - pos) < length) return nullptr;
     // The first character, in either case, picks the places worth comparing.
     const int upper = ToUpper(UChar(word[0]));
     const int lower = upper >= 'A' && upper <= 'Z' ? upper - 'A' + 'a' : upper;
@@ -130,10 +132,10 @@ struct CharCounter {
       const int c = UChar(*q);
       if ((c == upper || c == lower) && CompareFolded(q + 1, word + 1, length - 1) == 0) {
         seen->at = q;
-        return true;
+        return q;
       }
     }
-    return false;
+    return nullptr;
   }
 
   static uint32_t Count(const char* p, const char* stop, uint8_t c) {
@@ -159,43 +161,60 @@ struct CharCounter {
 constexpr uint32_t COUNTED_DEMAND = 8;
 
 // Can the text from pos on (counted by text) hold what the rule needs? When
-// not, trying the rule would only fail.
-bool MayMatchFrom(Rule* rule, const char* pos, CharCounter* text) {
+// not, trying the rule would only fail. What the answer depended on goes to
+// reach, when given.
+bool MayMatchFrom(Rule* rule, const char* pos, CharCounter* text, MatchReach* reach) {
   if (!rule->demandKnown) {
     MatchDemandOf(rule->match->first, &rule->leastText, &rule->demandChar, &rule->demandCount);
     MatchDemandWordOf(rule->match->first, &rule->demandWord, &rule->demandWordLength);
     rule->demandKnown = true;
   }
-  if (rule->leastText > static_cast<size_t>(text->end - pos)) return false;
-  return rule->demandCount < COUNTED_DEMAND || text->CountFrom(pos, rule->demandChar) >= rule->demandCount;
+  if (rule->leastText > static_cast<size_t>(text->end - pos)) {
+    if (reach) reach->EndsBy(pos, rule->leastText - 1);
+    return false;
+  }
+  if (reach) reach->EndsFrom(pos, rule->leastText);
+  if (rule->demandCount < COUNTED_DEMAND) return true;
+  if (reach) reach->ReadAll();
+  return text->CountFrom(pos, rule->demandChar) >= rule->demandCount;
 }
 
 // Does the text from pos on hold the word the rule needs after its leading
 // characters? Asked once those matched: looking for it costs more than they do.
-bool HoldsDemandWord(const Rule* rule, const char* pos, CharCounter* text) {
-  return rule->demandWordLength == 0 || text->HasWordFrom(pos, rule->demandWord, rule->demandWordLength);
+bool HoldsDemandWord(const Rule* rule, const char* pos, CharCounter* text, MatchReach* reach) {
+  if (rule->demandWordLength == 0) return true;
+  const char* at = text->WordFrom(pos, rule->demandWord, rule->demandWordLength);
+  if (reach) {
+    if (at)
+      reach->Read(at, rule->demandWordLength);
+    else
+      reach->ReadAll();
+  }
+  return at != nullptr;
 }
 
 // The first rule whose match pattern accepts the text at *pos, tried newest
 // first; *pos then lies after the matched text. A command must match its
 // whole statement: only blanks or a ';' may follow. Captures of rules that
-// did not match are cleared. text counts the text at *pos to its end.
+// did not match are cleared. text counts the text at *pos to its end. With
+// reach, what the attempts read is added to it.
 Rule* FindMatchingRule(RuleTable* table, const char* key, const char** pos, CharCounter* text, bool wholeStatement,
-                       bool* tried = nullptr) {
+                       bool* tried = nullptr, MatchReach* reach = nullptr) {
   if (!table) return nullptr;
+  if (reach && wholeStatement) reach->ReadAll();  // a statement's end is looked for
   RuleEntry* cursor = nullptr;
   Rule* rule = wholeStatement ? FirstCandidate(table, key, &cursor) : FirstCandidateToken(table, key, &cursor);
   for (; rule; rule = NextCandidate(table, key, &cursor)) {
     if (tried) *tried = true;
     if (!rule->match || !rule->match->first) continue;
-    if (!MayMatchFrom(rule, *pos, text)) continue;
+    if (!MayMatchFrom(rule, *pos, text, reach)) continue;
     // Characters that do not match end the attempt before it needs captures.
     const char* p = *pos;
     PatternNode* rest = nullptr;
-    if (!MatchLeadingChars(rule->match->first, &p, &rest) || !HoldsDemandWord(rule, p, text)) continue;
+    if (!MatchLeadingChars(rule->match->first, &p, &rest, reach) || !HoldsDemandWord(rule, p, text, reach)) continue;
     CaptureScope captures(rule->match);
     BeginCaptureAttempt(rule->match);
-    if ((!rest || MatchSequence(rest, &p, 0)) && (!wholeStatement || AtStatementEnd(p))) {
+    if ((!rest || MatchSequence(rest, &p, 0, reach)) && (!wholeStatement || AtStatementEnd(p))) {
       captures.release();  // the caller's scope clears them
       *pos = p;
       return rule;
@@ -233,13 +252,14 @@ constexpr uint32_t NO_OFFSET = UINT32_MAX;
 // What the next pass needs to know after a token stage replaced the token at
 // offset at: the line is unchanged before at, so the tokens read before it
 // are as they were, unless reading one looked at the changed text; and a
-// stage passes over every token before the first one it tried a rule on.
+// stage passes over every token before the first one whose rules, tried in
+// vain, may now match.
 struct PassRestart {
   bool valid;               // a token stage replaced a token in the last pass
   uint32_t at;              // offset of the replaced token
-  uint32_t defineTried;     // first token the define stage tried a rule on, or NO_OFFSET
+  uint32_t defineTried;     // first token the define stage must try again, or NO_OFFSET
   bool translateRan;        // the translate stage replaced the token
-  uint32_t translateTried;  // first token the translate stage tried a rule on, or NO_OFFSET
+  uint32_t translateTried;  // first token the translate stage must try again, or NO_OFFSET
   bool translateFound;      // the survey's translate candidate
   uint32_t translateStart;
   uint32_t idleEndedAt;     // the survey's idleEndedAt
@@ -256,9 +276,70 @@ struct PassStart {
 struct StageWalk {
   LineSurvey* survey;      // surveyed as walked (define stage), or null
   bool record;             // keeps the token offsets walked in the context (define stage)
-  uint32_t firstTried;     // out: offset of the first token some rule was tried on, or NO_OFFSET
+  TriedLog* tried;         // the stage's tried tokens, kept from the walk's start on
   uint32_t replacedAt;     // out: offset of the token replaced, or NO_OFFSET
 };
+
+void ClearTried(TriedLog* log) {
+  log->count = 0;
+  log->endedAt = NO_OFFSET;
+}
+
+// TriedToken::read of a token whose rules may match now: it is tried again.
+constexpr uint32_t TRY_AGAIN = NO_OFFSET;
+
+// The first tried token at or after offset from.
+uint32_t FirstTriedFrom(const TriedLog& log, uint32_t from) {
+  uint32_t lo = 0;
+  uint32_t hi = log.count;
+  while (lo < hi) {
+    const uint32_t mid = (lo + hi) / 2;
+    if (log.tokens[mid].at < from)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+uint32_t Offset32(size_t offset) { return offset < NO_OFFSET ? static_cast<uint32_t>(offset) : NO_OFFSET; }
+
+// Notes the token at offset at, whose rules read what reach tells and matched
+// nothing, at the walk's place *cursor in the log. A token between two kept
+// ones (the line's tokens lie otherwise than when they were tried) ends what
+// is kept there.
+void NoteTried(TriedLog* log, uint32_t* cursor, uint32_t at, const MatchReach& reach) {
+  if (log->endedAt != NO_OFFSET) return;
+  const uint32_t i = *cursor;
+  if (i < log->count && log->tokens[i].at != at) log->count = i;
+  if (reach.everything || i == TRIED_TOKENS_KEPT) {
+    log->count = i;
+    log->endedAt = at;
+    return;
+  }
+  log->tokens[i] = TriedToken{at, Offset32(reach.read), Offset32(reach.endsFrom), Offset32(reach.endsBy)};
+  if (i == log->count) ++log->count;
+  *cursor = i + 1;
+}
+
+// After the line was replaced from offset at on and is now length characters
+// long: drops the tokens from at on and marks those whose rules may now match
+// (that read the changed text or found the line ending elsewhere). Returns
+// the first token to try again, or NO_OFFSET.
+uint32_t ForgetChanged(TriedLog* log, uint32_t at, uint32_t length) {
+  uint32_t first = log->endedAt;
+  uint32_t i = 0;
+  for (; i < log->count; ++i) {
+    TriedToken& t = log->tokens[i];
+    if (t.at >= at) break;
+    if (t.read > at || t.endsFrom > length || t.endsBy < length) {
+      t.read = TRY_AGAIN;
+      if (t.at < first) first = t.at;
+    }
+  }
+  log->count = i;
+  return first;
+}
 
 // Could a token that begins at p be a candidate of the define or the
 // translate stage? Only if some key of their tables has its pair.
@@ -440,8 +521,12 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
   if (survey && (SurveyComplete(*survey) || survey->resume != input + start)) survey = nullptr;
   bool record = walk && walk->record;
   if (record) TruncateTokenStarts(ctx, start);
-  if (walk) {
-    walk->firstTried = NO_OFFSET;
+  // The tokens tried in vain before, still so: the walk passes over them.
+  TriedLog* log = walk ? walk->tried : nullptr;
+  uint32_t cursor = 0;
+  if (log) {
+    cursor = FirstTriedFrom(*log, start);
+    if (log->endedAt != NO_OFFSET && log->endedAt >= start) log->endedAt = NO_OFFSET;
     walk->replacedAt = NO_OFFSET;
   }
   const char* pos = input + start;
@@ -467,13 +552,25 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
       pos += n;
       continue;
     }
+    if (log) {
+      if (cursor < log->count && log->tokens[cursor].at < at) log->count = cursor;  // passed by: not kept
+      if (cursor < log->count && log->tokens[cursor].at == at && log->tokens[cursor].read != TRY_AGAIN) {
+        ++cursor;
+        pos += n;
+        continue;
+      }
+    }
     NextRuleToken(pos, token, RULE_TOKEN_SIZE, &isWord);
     const char* after = pos;
     bool tried = false;
-    Rule* rule = FindMatchingRule(table, token, &after, &text, false, &tried);
-    if (tried && walk && walk->firstTried == NO_OFFSET) walk->firstTried = at;
+    MatchReach reach(input);
+    reach.Read(pos, n + TOKEN_READS_BEYOND);
+    Rule* rule = FindMatchingRule(table, token, &after, &text, false, &tried, walk ? &reach : nullptr);
+    if (tried) ++ctx.tokensTried;
     CaptureScope captures(rule ? rule->match : nullptr);
+    if (tried && log && !(rule && after > pos)) NoteTried(log, &cursor, at, reach);
     if (rule && after > pos) {
+      if (log) log->count = cursor;
       if (survey) {
         survey->resume = pos + n;  // the walk goes on where the stage leaves it
         survey = nullptr;
@@ -486,13 +583,18 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
         substituted = true;
         break;  // one substitution per call; the rest of the line as it was
       }
-      // The matched text stays as it was.
+      // The matched text stays as it was, for want of room.
+      if (log) {
+        reach.ReadAll();
+        NoteTried(log, &cursor, at, reach);
+      }
       pos = after;
       continue;
     }
     pos += n;  // no rule, or one that matched nothing: no match
   }
   if (survey) survey->resume = nullptr;  // every token surveyed
+  if (log && !substituted && cursor < log->count) log->count = cursor;
   if (!substituted) {
     flush(pos);
     return 0;  // every token copied verbatim: the output is the input
@@ -584,26 +686,36 @@ void TranslateLine(SourceFile* source, ConditionStack* stack) {
     LineSurvey survey = BeginSurvey(ctx, lineA);
     const PassRestart last = restart;
     restart = NO_RESTART;
-    StageWalk defineWalk{&survey, true, NO_OFFSET, NO_OFFSET};
+    StageWalk defineWalk{&survey, true, &ctx.triedDefines, NO_OFFSET};
+    // The translate stage's tokens are known from its last walk only when
+    // the line changed by its replacement since.
+    if (!last.valid || !last.translateRan) ClearTried(&ctx.triedTranslates);
+    if (!last.valid) ClearTried(&ctx.triedDefines);
     PassStart from{0, 0};
     if (survey.walk) {
       from = StartAfter(ctx, lineA, last);
       if (from.defineFrom) ResumeSurvey(&survey, lineA, last, from.defineFrom);
       if (ApplyTokenRulesFrom(lineA, from.defineFrom, lineB, LINE_BUFFER_SIZE, ctx.defines, 1, &defineWalk)) {
-        restart = RestartAfter(survey, defineWalk.replacedAt, defineWalk.firstTried, false, NO_OFFSET);
+        const auto length = static_cast<uint32_t>(strlen(lineB));
+        const uint32_t at = defineWalk.replacedAt;
+        restart = RestartAfter(survey, at, ForgetChanged(&ctx.triedDefines, at, length), false, NO_OFFSET);
         CopyLine(lineA, lineB);
         continue;
       }
+    } else {
+      ClearTried(&ctx.triedDefines);  // no token a define could begin
     }
     FinishSurvey(ctx, &survey, lineA);
     // A stage with nothing to change gives the line back as it was.
     if (survey.translateFound) {
       const uint32_t start = from.translateFrom > survey.translateStart ? from.translateFrom : survey.translateStart;
-      StageWalk translateWalk{nullptr, false, NO_OFFSET, NO_OFFSET};
+      StageWalk translateWalk{nullptr, false, &ctx.triedTranslates, NO_OFFSET};
       if (ApplyTokenRulesFrom(lineA, start, lineB, LINE_BUFFER_SIZE, ctx.translates, 0, &translateWalk)) {
         // The define stage walked the line and replaced nothing.
-        restart = RestartAfter(survey, translateWalk.replacedAt, defineWalk.firstTried, true,
-                               translateWalk.firstTried);
+        const auto length = static_cast<uint32_t>(strlen(lineB));
+        const uint32_t at = translateWalk.replacedAt;
+        restart = RestartAfter(survey, at, ForgetChanged(&ctx.triedDefines, at, length), true,
+                               ForgetChanged(&ctx.triedTranslates, at, length));
         CopyLine(lineA, lineB);
         continue;
       }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "api/context.h"
 #include "qvpp18.h"
 
 namespace qvpp {
@@ -41,6 +42,33 @@ TEST(Passes, ReplacementsChangeWhatComesBeforeThem) {
       {"#define D .\n#define E T.\nD E", "\n\n. T."},
   };
   for (const PassCase& c : cases) EXPECT_EQ(Translate(c.text), c.expected) << c.text;
+}
+
+TEST(Passes, RulesThatFailedOnWhereTheLineEndedAreTriedAgain) {
+  // Too short for the rule at its key, then longer after a replacement out of
+  // the key's reach.
+  EXPECT_EQ(Translate("#xtranslate LONGKEY <x> ABCDEFGHIJ => ok\n#xtranslate Z => 1 ABCDEFGHIJ\nLONGKEY     Z"),
+            "\n\nok");
+  // A parameter too long to measure (the line runs on for more than the
+  // extent finders take), then short enough once a replacement beyond what
+  // its attempt read shortens the line: the pseudo-function matches after all.
+  std::string line = "F(1)          DROP a";
+  for (int i = 0; i < 1000; ++i) line += "+a";
+  line += " END ";
+  while (line.size() < 4099) line += "y ";
+  EXPECT_EQ(Translate("#define F(a) [a]\n#xtranslate DROP <x> END => w\n" + line).substr(0, 17), "\n\n[1]          w ");
+}
+
+TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
+  // Each pass adds a pseudo-function call that cannot match before the name
+  // that grows the line. Only the calls whose argument's measurement read as
+  // far as the changed text (the scanner reads ahead in pieces) are tried
+  // again: a few per pass, not all the calls made so far (some 130,000).
+  const uint32_t before = Ctx().tokensTried;
+  int code = 0;
+  Translate("#define F(a,b) [a b]\n#define G F(1) G\nG", &code);
+  EXPECT_EQ(code, 21);
+  EXPECT_LT(Ctx().tokensTried - before, 20u * TRANSLATION_LIMIT);
 }
 
 TEST(Passes, WordsARuleNeedsAreLookedForFromItsKeyOn) {
