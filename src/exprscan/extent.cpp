@@ -232,7 +232,9 @@ namespace {
 //   character: with fewer ")", "}" and "]" there than the depth, no parse.
 // - With only spaces and tabs in between (and the scanner not in a bracket
 //   string, where they are tokens), the parser gets the k tokens and the end
-//   token, whatever c is: one failed parse settles all such cuts.
+//   token, whatever c is: one failed parse settles all such cuts. And none
+//   parses when the k-th token is one no expression ends with (an operator,
+//   an opener, a separator: see EndsExpression).
 // - With the k tokens all those before the token the parse failed at, and c
 //   inside that token, a name (identifier, macro or path word) that starts
 //   with a letter or "_": its first characters scan as a name too, which the
@@ -283,10 +285,11 @@ class ShrinkGuide {
     if (nameFailed_ && cut > failStart_ && cut < failEnd_ && kept_ == failMark_ && !(plainFailed_ && SpellsNil(cut)))
       return false;
     if (cut >= operatorEnd_ && cut <= runEnd_ && kept_ == failMark_) return false;
-    const ScanMark none{0, 0, 0, 0};
+    const ScanMark none{0, 0, 0, 0, 0};
     const ScanMark& last = kept_ > 0 ? s_.marks[kept_ - 1] : none;
     if (s_.closersBefore[cut] - s_.closersBefore[last.end] < last.depth) return false;
     blankTail_ = !last.inBracket && s_.solidBefore[cut] <= last.end;
+    if (blankTail_ && kept_ > 0 && !EndsExpression(last.code)) return false;
     return !(blankTail_ && failedBlankTail_ == kept_);
   }
 
@@ -296,6 +299,32 @@ class ShrinkGuide {
   }
 
  private:
+  // Can an expression end with a token of this code? Those the last symbol
+  // of some derivation of Expression in the grammar can be: a name, a
+  // literal, a closer, or "++" and "--" after an operand.
+  static bool EndsExpression(int32_t code) {
+    switch (code) {
+      case TOK_IDENT:
+      case TOK_MACRO:
+      case TOK_PATHWORD:
+      case TOK_PARAMLIST:
+      case TOK_NUMBER:
+      case TOK_REAL:
+      case TOK_LOGICAL:
+      case TOK_NIL:
+      case TOK_STRING:
+      case TOK_RESERVED:
+      case TOK_INCREMENT:
+      case TOK_DECREMENT:
+      case ')':
+      case '}':
+      case ']':
+        return true;
+      default:
+        return false;
+    }
+  }
+
   // The failed name starts with word (upper case), compared without regard to case.
   bool Starts(const char* word) const {
     uint32_t i = 0;

@@ -20,6 +20,7 @@ struct ScanMark {
   uint32_t reach;     // furthest offset any match up to and including it covered
   int32_t depth;      // "(", "{" and "[" tokens so far minus ")", "}" and "]" tokens
   int32_t inBracket;  // the scanner is left in the bracket-string condition
+  int32_t code;       // the token's code
 };
 
 // An extent measured earlier, with the characters its parse depended on: the

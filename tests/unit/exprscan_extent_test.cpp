@@ -180,6 +180,9 @@ TEST(Extent, ShrinkingEndsWhereTryingEveryCutEnds) {
       "1 w&m.&n.x y", "a) NIL?b", "b c:\\x*.y",
       // or at a name cut off a dotted word before a logical operator
       "f() __q.or.b.or.c*", "(a) b.and.c.or.d x", "1 a.not.b.and.c", "f(x) A.Or.B.oR x", "1 a.b.and.",
+      // with tokens no expression ends with before blanks: operators, openers, separators
+      "f(1) + - * / % ** := += , x'", "a ++ b -- c -> d: e", "x := 1 .and. .not. ! y '", "{1, [2] @ &( x",
+      "b $ < > = == # != <= >= ^ y\"", "n[1] ++ + + + 'q", "{|a, b| a ||",
   };
   for (const char* seed : seeds) {
     std::string all = seed;
@@ -226,11 +229,12 @@ TEST(Extent, LongArgumentsNeedFewParses) {
   std::string blanks = "a + b +" + std::string(SCAN_TEXT_MAX - 8, ' ') + "]";
   std::string path = "f(x) _" + repeat("W3.2PARAMLIST1_", 250) + "*2";
   std::string dotted = repeat("t3", 450) + "(<x>)__Q" + repeat(".or.__Q", 400) + ".*";
+  std::string signs = "x := (1*2) " + repeat("+ ", 400) + "+'a";
   const struct {
     const std::string& text;
     std::string element;
   } cases[] = {{open, open.substr(0, open.find('('))}, {blanks, "a + b"}, {path, "f(x)"},
-               {dotted, dotted.substr(0, dotted.find(')') + 1)}};
+               {dotted, dotted.substr(0, dotted.find(')') + 1)}, {signs, "x := (1*2)"}};
   for (const auto& c : cases) {
     uint32_t before = Ctx().scan.parses;
     EXPECT_EQ(Extent(FindListElementEnd, c.text), c.element);
