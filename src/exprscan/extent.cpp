@@ -411,23 +411,27 @@ int FindListElementEnd(const char* text, char* out, uint32_t capacity, uint32_t*
   return FindListElementEndN(text, FitLength(text), out, capacity, count);
 }
 
-int FindExpressionEndN(const char* text, size_t length, char* out, uint32_t capacity, uint32_t* count) {
+int FindExpressionEndN(const char* text, size_t length, char* out, uint32_t capacity, uint32_t* count,
+                       uint32_t* seen) {
   if (!text || !out || !count) return 0;
   *count = 0;
   if (length > SCAN_TEXT_MAX) {
     Empty(out, count);
+    if (seen) *seen = 0;
     return 1;
   }
   ExprScanState& s = Scan();
   uint32_t end;
-  uint32_t seen;
+  uint32_t recalledSeen;
   const uint64_t prefix = PrefixKey(text, static_cast<uint32_t>(length), 0);
-  if (!RecallExtent(prefix, text, static_cast<uint32_t>(length), 0, &end, &seen)) {
+  if (!RecallExtent(prefix, text, static_cast<uint32_t>(length), 0, &end, &recalledSeen)) {
     LoadText(text, length);
     ExprParse();
     end = DropBlanks(s.tokenStart);
     RememberExtent(prefix, text, static_cast<uint32_t>(length), end, s.seen, 0);
+    recalledSeen = s.seen;
   }
+  if (seen) *seen = recalledSeen;
   uint32_t n = end < capacity ? end : capacity;
   std::memcpy(out, text, n);
   out[n] = '\0';

@@ -16,9 +16,10 @@ int FindListElementEnd(const char* text, char* out, uint32_t capacity, uint32_t*
 // The same for a caller that knows the length of the text: its first length
 // characters, which hold no NUL, are measured as if it ended there. Only the
 // characters the parse reaches are read.
-int FindExpressionEndN(const char* text, size_t length, char* out, uint32_t capacity, uint32_t* count);
-// With seen, the number of the text's first characters the element found
+// With seen, the number of the text's first characters the extent found
 // depends on is stored there (more than length: where the text ends, too).
+int FindExpressionEndN(const char* text, size_t length, char* out, uint32_t capacity, uint32_t* count,
+                       uint32_t* seen = nullptr);
 int FindListElementEndN(const char* text, size_t length, char* out, uint32_t capacity, uint32_t* count,
                         uint32_t* seen = nullptr);
 

@@ -386,15 +386,56 @@ bool MakeFollowerText(const char* text, FollowerText* ft) {
   return true;
 }
 
+// Adds to reach what looking for the follower x read of the text (hit: found
+// at distance d). Only character followers are followed; words and restricted
+// followers may read any of the text.
+void NoteFollowerReads(MatchReach* reach, const FollowerText& ft, const PatternNode* x, bool hit, size_t d) {
+  switch (NodeKind(x)) {
+    case PAT_CHAR: {
+      const uint32_t value = x->value.ch;
+      if (value == ',' || value == ')' || value == '}') return;  // not looked for
+      if (SpecialTokenText(value)) {
+        reach->ReadAll();
+      } else if (value == 0) {
+        reach->Read(ft.text, ft.length + 1);  // found where the text ends
+      } else if (value < 256) {
+        if (hit) {
+          reach->Read(ft.text, d + 1);
+        } else if (ft.window < ft.length) {
+          // Looked for in the window only, which the text runs past.
+          reach->Read(ft.text, ft.window);
+          reach->EndsFrom(ft.text, ft.window);
+        } else {
+          reach->Read(ft.text, ft.length + 1);
+        }
+      }
+      return;
+    }
+    case PAT_STRING:
+    case PAT_LIST:
+    case PAT_IDENT:
+      if (x->value.text) reach->ReadAll();
+      return;
+    case PAT_MARKER:
+      if (x->value.marker && x->value.marker->type == MM_RESTRICTED) reach->ReadAll();
+      return;
+    default:
+      return;
+  }
+}
+
 // MeasureMarkerText without the memo. Only a follower within the first
 // MEASURABLE_LENGTH characters can leave a text the extent finders measure,
 // so occurrences further on are not looked for (except by restricted
 // followers, whose answer depends on them).
 int Measure(PatternList* follow, const char* text, char* dest, uint32_t capacity, uint32_t* count,
-            MeasureVariant variant, MeasureMemo* memo, FollowerCache* cache) {
+            MeasureVariant variant, MeasureMemo* memo, FollowerCache* cache, MatchReach* reach) {
   size_t length = TextLength(text);
   *count = static_cast<uint32_t>(length);
-  if (capacity <= length || length >= LINE_BUFFER_SIZE) return 0;
+  if (capacity <= length || length >= LINE_BUFFER_SIZE) {
+    if (reach) reach->ReadAll();
+    return 0;
+  }
 
   size_t measuredLength = length;
   if (follow->first) {
@@ -409,7 +450,9 @@ int Measure(PatternList* follow, const char* text, char* dest, uint32_t capacity
     size_t nearest = 0;
     for (const PatternNode* x = follow->first; x; x = x->next) {
       size_t d = 0;
-      if (!FindFollowerIn(ft, x, &d)) continue;
+      const bool hit = FindFollowerIn(ft, x, &d);
+      if (reach) NoteFollowerReads(reach, ft, x, hit, d);
+      if (!hit) continue;
       if (d == 0) return 0;  // a follower right here: the marker would be empty
       if (!found || d < nearest) nearest = d;
       found = true;
@@ -418,6 +461,12 @@ int Measure(PatternList* follow, const char* text, char* dest, uint32_t capacity
   }
   // An empty extent of a text too long to measure says nothing about the
   // text; the marker then takes nothing (a list ends) rather than an empty item.
+  if (reach && measuredLength == length) {
+    if (length > MEASURABLE_LENGTH)
+      reach->EndsFrom(text, MEASURABLE_LENGTH + 1);
+    else
+      reach->EndsBy(text, MEASURABLE_LENGTH);
+  }
   if (measuredLength > MEASURABLE_LENGTH) return 0;
   // The extent of the same characters in the scope's unchanged text is known
   // when some rule measured them before.
@@ -432,18 +481,21 @@ int Measure(PatternList* follow, const char* text, char* dest, uint32_t capacity
       *count = shared->count;
       memcpy(dest, text, shared->count);
       dest[shared->count] = '\0';
+      if (reach) reach->Read(text, shared->seen);
       return 1;
     }
   }
   // The measured text is shorter than capacity, so one byte is left for the
   // terminator the extent finders write after it.
+  uint32_t seen = 0;
   if (variant == MEASURE_EXPRESSION)
-    FindExpressionEndN(text, measuredLength, dest, capacity - 1, count);
+    FindExpressionEndN(text, measuredLength, dest, capacity - 1, count, &seen);
   else
-    FindListElementEndN(text, measuredLength, dest, capacity - 1, count);
+    FindListElementEndN(text, measuredLength, dest, capacity - 1, count, &seen);
+  if (reach) reach->Read(text, seen);
   if (shared)
     *shared = {static_cast<uint32_t>(scope.end - text), static_cast<uint32_t>(measuredLength), capacity, *count,
-               variant, scope.serial};
+               seen, variant, scope.serial};
   return 1;
 }
 
@@ -532,29 +584,32 @@ int FindFollower(const char* text, const PatternNode* follower, const char** whe
 namespace {
 
 // MeasureMarkerText, with the follower searches made so far over the same
-// text when a cache is given.
+// text when a cache is given. What it read goes to reach, when given.
 int MeasureIn(PatternList* follow, const char* text, char* dest, uint32_t capacity, uint32_t* count,
-              MeasureVariant variant, MeasureMemo* memo, FollowerCache* cache) {
+              MeasureVariant variant, MeasureMemo* memo, FollowerCache* cache, MatchReach* reach) {
   if (!follow || !text || !dest || !count) return 0;
-  if (!memo) return Measure(follow, text, dest, capacity, count, variant, nullptr, cache);
+  if (!memo) return Measure(follow, text, dest, capacity, count, variant, nullptr, cache, reach);
   if (const MeasureMemo::Entry* known = Recall(memo, follow, text, variant)) {
     *count = known->count;
     if (known->result) {
       memcpy(dest, text, known->count);
       dest[known->count] = '\0';
     }
+    if (reach) reach->Add(text, known->reads);
     return known->result;
   }
-  int result = Measure(follow, text, dest, capacity, count, variant, memo, cache);
-  Remember(memo, {follow, text, *count, static_cast<int8_t>(variant), static_cast<int8_t>(result)});
+  MatchReach reads(text);
+  int result = Measure(follow, text, dest, capacity, count, variant, memo, cache, &reads);
+  Remember(memo, {follow, text, *count, static_cast<int8_t>(variant), static_cast<int8_t>(result), reads.Kept()});
+  if (reach) reach->Add(text, reads.Kept());
   return result;
 }
 
 }  // namespace
 
 int MeasureMarkerText(PatternList* follow, const char* text, char* dest, uint32_t capacity,
-                      uint32_t* count, MeasureVariant variant, MeasureMemo* memo) {
-  return MeasureIn(follow, text, dest, capacity, count, variant, memo, nullptr);
+                      uint32_t* count, MeasureVariant variant, MeasureMemo* memo, MatchReach* reach) {
+  return MeasureIn(follow, text, dest, capacity, count, variant, memo, nullptr, reach);
 }
 
 int MatchRestrictedWords(PatternList* words, const char* text, char* dest, uint32_t capacity,
@@ -628,7 +683,8 @@ int MatchMarkerAt(Marker* marker, PatternNode* node, const char** pos, int probe
   return MatchMarkerIn(marker, node, pos, probe, nullptr);
 }
 
-int MatchMarkerIn(Marker* marker, PatternNode* node, const char** pos, int probe, MeasureMemo* memo) {
+int MatchMarkerIn(Marker* marker, PatternNode* node, const char** pos, int probe, MeasureMemo* memo,
+                  MatchReach* reach) {
   if (!marker || !pos || !*pos) return 0;
   Context& ctx = Ctx();
   const char* p = *pos;
@@ -643,7 +699,7 @@ int MatchMarkerIn(Marker* marker, PatternNode* node, const char** pos, int probe
   switch (marker->type) {
     case MM_REGULAR: {
       uint32_t n = 0;
-      if (!MeasureMarkerText(marker->follow, p, buf, LINE_BUFFER_SIZE, &n, MEASURE_ELEMENT, memo) || n == 0)
+      if (!MeasureMarkerText(marker->follow, p, buf, LINE_BUFFER_SIZE, &n, MEASURE_ELEMENT, memo, reach) || n == 0)
         return 0;
       p += n;
       if (captures) ListAppendText(captures, PAT_STRING, buf);
@@ -659,8 +715,9 @@ int MatchMarkerIn(Marker* marker, PatternNode* node, const char** pos, int probe
       for (;;) {
         buf[0] = '\0';
         while (p < end && IsSpaceOrTab(UChar(*p))) ++p;
+        if (reach) reach->Read(p, 1);
         uint32_t n = 0;
-        if (!MeasureIn(marker->follow, p, buf, LINE_BUFFER_SIZE, &n, MEASURE_EXPRESSION, memo, &cache)) break;
+        if (!MeasureIn(marker->follow, p, buf, LINE_BUFFER_SIZE, &n, MEASURE_EXPRESSION, memo, &cache, reach)) break;
         p += n;
         if (captures) {
           // buf holds the n characters measured, a piece of the text.
@@ -668,18 +725,21 @@ int MatchMarkerIn(Marker* marker, PatternNode* node, const char** pos, int probe
           listEnd = AppendSpanAt(listEnd, buf, n, &listRoom);
         }
         while (p < end && IsSpaceOrTab(UChar(*p))) ++p;
+        if (reach) reach->Read(p, 1);  // the character after the blanks, the end too
         if (*p != ',') break;
         ++p;
         if (captures) {
           ListAppendTextN(captures, PAT_STRING, ",", 1);
           listEnd = AppendCharAt(listEnd, ',', &listRoom);
         }
+        if (reach) reach->Read(p, 1);
         if (p >= end) break;
       }
       if (captures) ListAppendText(captures, PAT_LIST, list);
       break;
     }
     case MM_RESTRICTED: {
+      if (reach) reach->ReadAll();
       const char* start = p;
       uint16_t kind = node ? NodeRuleKind(node) : static_cast<uint16_t>(RK_DEFINE);
       int abbreviate = !IsDigit(UChar(*p)) && (kind == RK_TRANSLATE || kind == RK_COMMAND);
@@ -697,6 +757,7 @@ int MatchMarkerIn(Marker* marker, PatternNode* node, const char** pos, int probe
       break;
     }
     case MM_WILD: {
+      if (reach) reach->ReadAll();
       if (captures) {
         uint32_t room = LINE_BUFFER_SIZE;
         AppendChars(buf, p, static_cast<uint32_t>(end - p), &room);
@@ -709,6 +770,7 @@ int MatchMarkerIn(Marker* marker, PatternNode* node, const char** pos, int probe
     case MM_WORD: {
       const char* stop = p;
       while (stop < end && !IsBlank(UChar(*stop))) ++stop;
+      if (reach) reach->Read(stop, 1);
       if (captures) {
         uint32_t room = LINE_BUFFER_SIZE;
         AppendChars(buf, p, static_cast<uint32_t>(stop - p), &room);

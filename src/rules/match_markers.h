@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "rules/matcher.h"
+
 namespace qvpp {
 
 struct PatternList;
@@ -28,6 +30,7 @@ struct MeasureMemo {
     uint32_t count;             // the length measured
     int8_t variant;             // MeasureVariant
     int8_t result;              // what MeasureMarkerText returned
+    ReachKept reads;            // what the measurement depended on, from text on
   };
   // One expression measured by the follower-word walk, at an absolute place:
   // walks that start at different markers meet at the same places.
@@ -68,6 +71,7 @@ struct FollowerMemo {
     uint32_t measured;  // characters measured
     uint32_t capacity;  // the finder's capacity
     uint32_t count;     // the extent found
+    uint32_t seen;      // characters of the measured text the extent depended on
     int32_t variant;    // MeasureVariant
     uint32_t serial;    // scope the slot belongs to
   };
@@ -111,10 +115,14 @@ class FollowerScope {
 // at its start into dest (capacity bytes, terminator included). 0 when an
 // argument is missing, the text does not fit, a follower stands right at the
 // start, or what is left is too long for the extent finders.
+// With reach, what the measurement read is added to it.
 int MeasureMarkerText(PatternList* follow, const char* text, char* dest, uint32_t capacity,
-                      uint32_t* count, MeasureVariant variant, MeasureMemo* memo = nullptr);
-// MatchMarkerAt within one match, sharing its measurements.
-int MatchMarkerIn(Marker* marker, PatternNode* node, const char** pos, int probe, MeasureMemo* memo);
+                      uint32_t* count, MeasureVariant variant, MeasureMemo* memo = nullptr,
+                      MatchReach* reach = nullptr);
+// MatchMarkerAt within one match, sharing its measurements; with reach, what
+// the marker read is added to it.
+int MatchMarkerIn(Marker* marker, PatternNode* node, const char** pos, int probe, MeasureMemo* memo,
+                  MatchReach* reach = nullptr);
 // The length of a text; a tail of the open scope's text ends where it does.
 size_t TextLength(const char* text);
 // Where the element could begin in text; 1 and *where when found.

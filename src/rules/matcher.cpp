@@ -157,11 +157,9 @@ int MatchSequenceIn(PatternNode* first, const char** pos, int probe, MeasureMemo
     uint16_t kind = NodeKind(n);
     if (reach) {
       reach->Read(p, 1);
-      // What markers and optional clauses read is not followed.
-      if (kind == PAT_MARKER || kind == OPTION) {
-        reach->ReadAll();
-        reach = nullptr;
-      }
+      // What optional clauses read is not followed.
+      if (kind == OPTION) reach->ReadAll();
+      if (reach->everything) reach = nullptr;
     }
     if (*p == '\0' && kind != OPTION) return 0;
     if (IsSpaceOrTab(UChar(*p))) {
@@ -186,7 +184,7 @@ int MatchSequenceIn(PatternNode* first, const char** pos, int probe, MeasureMemo
         if (!MatchParameter(n, &p, reach)) return 0;
         break;
       case PAT_MARKER:
-        if (!MatchMarkerIn(n->value.marker, n, &p, probe, memo)) return 0;
+        if (!MatchMarkerIn(n->value.marker, n, &p, probe, memo, reach)) return 0;
         break;
       case OPTION: {
         PatternNode* next = n;

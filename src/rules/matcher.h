@@ -9,6 +9,15 @@ namespace qvpp {
 struct PatternNode;
 struct Marker;
 
+// What a MatchReach tells, in offsets from its text kept in 32 bits
+// (UINT32_MAX for further).
+struct ReachKept {
+  uint32_t read;
+  uint32_t endsFrom;
+  uint32_t endsBy;  // UINT32_MAX: no bound
+  bool everything;
+};
+
 // How much of a text an attempt to match depended on, so that the attempt is
 // known to come out the same once the text changes from some place on: it
 // read the characters before offset `read` of the text, and it found the text
@@ -34,6 +43,18 @@ struct MatchReach {
     if (After(at, n) < endsBy) endsBy = After(at, n);
   }
   void ReadAll() { everything = true; }
+
+  ReachKept Kept() const { return {Kept32(read), Kept32(endsFrom), Kept32(endsBy), everything}; }
+  // Adds what another attempt, at a place of the text, read there.
+  void Add(const char* at, const ReachKept& kept) {
+    if (kept.everything) ReadAll();
+    Read(at, kept.read);
+    EndsFrom(at, kept.endsFrom);
+    if (kept.endsBy != UINT32_MAX) EndsBy(at, kept.endsBy);
+  }
+
+ private:
+  static uint32_t Kept32(size_t offset) { return offset < UINT32_MAX ? static_cast<uint32_t>(offset) : UINT32_MAX; }
 };
 
 // 1 when the text at *pos has the pattern's shape; *pos then lies after the

@@ -302,8 +302,6 @@ uint32_t FirstTriedFrom(const TriedLog& log, uint32_t from) {
   return lo;
 }
 
-uint32_t Offset32(size_t offset) { return offset < NO_OFFSET ? static_cast<uint32_t>(offset) : NO_OFFSET; }
-
 // Notes the token at offset at, whose rules read what reach tells and matched
 // nothing, at the walk's place *cursor in the log. A token between two kept
 // ones (the line's tokens lie otherwise than when they were tried) ends what
@@ -317,7 +315,8 @@ void NoteTried(TriedLog* log, uint32_t* cursor, uint32_t at, const MatchReach& r
     log->endedAt = at;
     return;
   }
-  log->tokens[i] = TriedToken{at, Offset32(reach.read), Offset32(reach.endsFrom), Offset32(reach.endsBy)};
+  const ReachKept kept = reach.Kept();
+  log->tokens[i] = TriedToken{at, kept.read, kept.endsFrom, kept.endsBy};
   if (i == log->count) ++log->count;
   *cursor = i + 1;
 }

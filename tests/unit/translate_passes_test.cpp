@@ -45,6 +45,9 @@ TEST(Passes, ReplacementsChangeWhatComesBeforeThem) {
 }
 
 TEST(Passes, RulesThatFailedOnWhereTheLineEndedAreTriedAgain) {
+  // A follower looked for to the end of the line, found once a replacement
+  // further on writes it.
+  EXPECT_EQ(Translate("#xtranslate W <a> ! => w<a>\n#xtranslate G => !\nW 1       G"), "\n\nw1");
   // Too short for the rule at its key, then longer after a replacement out of
   // the key's reach.
   EXPECT_EQ(Translate("#xtranslate LONGKEY <x> ABCDEFGHIJ => ok\n#xtranslate Z => 1 ABCDEFGHIJ\nLONGKEY     Z"),
@@ -57,6 +60,9 @@ TEST(Passes, RulesThatFailedOnWhereTheLineEndedAreTriedAgain) {
   line += " END ";
   while (line.size() < 4099) line += "y ";
   EXPECT_EQ(Translate("#define F(a) [a]\n#xtranslate DROP <x> END => w\n" + line).substr(0, 17), "\n\n[1]          w ");
+  // The same with a marker that measured the argument.
+  EXPECT_EQ(Translate("#xtranslate F(<a>) => g(<a>)\n#xtranslate DROP <x> END => w\n" + line).substr(0, 18),
+            "\n\ng(1)          w ");
 }
 
 TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
@@ -64,11 +70,15 @@ TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
   // that grows the line. Only the calls whose argument's measurement read as
   // far as the changed text (the scanner reads ahead in pieces) are tried
   // again: a few per pass, not all the calls made so far (some 130,000).
-  const uint32_t before = Ctx().tokensTried;
-  int code = 0;
-  Translate("#define F(a,b) [a b]\n#define G F(1) G\nG", &code);
-  EXPECT_EQ(code, 21);
-  EXPECT_LT(Ctx().tokensTried - before, 20u * TRANSLATION_LIMIT);
+  // So with a rule whose marker measured the argument.
+  for (const char* rules : {"#define F(a,b) [a b]\n#define G F(1) G\n",
+                            "#xtranslate F(<a>,<b>) => [<a> <b>]\n#xtranslate G => F(1) G\n"}) {
+    const uint32_t before = Ctx().tokensTried;
+    int code = 0;
+    Translate(std::string(rules) + "G", &code);
+    EXPECT_EQ(code, 21);
+    EXPECT_LT(Ctx().tokensTried - before, 20u * TRANSLATION_LIMIT) << rules;
+  }
 }
 
 TEST(Passes, WordsARuleNeedsAreLookedForFromItsKeyOn) {
