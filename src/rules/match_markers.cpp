@@ -461,12 +461,7 @@ int Measure(PatternList* follow, const char* text, char* dest, uint32_t capacity
   }
   // An empty extent of a text too long to measure says nothing about the
   // text; the marker then takes nothing (a list ends) rather than an empty item.
-  if (reach && measuredLength == length) {
-    if (length > MEASURABLE_LENGTH)
-      reach->EndsFrom(text, MEASURABLE_LENGTH + 1);
-    else
-      reach->EndsBy(text, MEASURABLE_LENGTH);
-  }
+  if (reach && measuredLength == length) reach->LongerThan(text, length, MEASURABLE_LENGTH);
   if (measuredLength > MEASURABLE_LENGTH) return 0;
   // The extent of the same characters in the scope's unchanged text is known
   // when some rule measured them before.
@@ -600,8 +595,9 @@ int MeasureIn(PatternList* follow, const char* text, char* dest, uint32_t capaci
   }
   MatchReach reads(text);
   int result = Measure(follow, text, dest, capacity, count, variant, memo, cache, &reads);
-  Remember(memo, {follow, text, *count, static_cast<int8_t>(variant), static_cast<int8_t>(result), reads.Kept()});
-  if (reach) reach->Add(text, reads.Kept());
+  const ReachKept kept = reads.Kept();
+  Remember(memo, {follow, text, *count, static_cast<int8_t>(variant), static_cast<int8_t>(result), kept});
+  if (reach) reach->Add(text, kept);
   return result;
 }
 

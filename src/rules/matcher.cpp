@@ -228,12 +228,8 @@ int MatchParameter(PatternNode* node, const char** pos, MatchReach* reach) {
   if (reach) {
     // The element depends on whether the text is longer than the finders
     // measure, and on the characters they read.
-    if (length > SCAN_TEXT_MAX) {
-      reach->EndsFrom(*pos, SCAN_TEXT_MAX + 1);
-    } else {
-      reach->EndsBy(*pos, SCAN_TEXT_MAX);
-      reach->Read(*pos, seen);
-    }
+    reach->LongerThan(*pos, length, SCAN_TEXT_MAX);
+    if (length <= SCAN_TEXT_MAX) reach->Read(*pos, seen);
   }
   ListAppendTextN(CaptureList(node), PAT_STRING, scratch, count);  // scratch holds count characters
   *pos += count;

@@ -43,6 +43,14 @@ struct MatchReach {
     if (After(at, n) < endsBy) endsBy = After(at, n);
   }
   void ReadAll() { everything = true; }
+  // The attempt told whether the text from at, length characters long, is
+  // longer than most.
+  void LongerThan(const char* at, size_t length, size_t most) {
+    if (length > most)
+      EndsFrom(at, most + 1);
+    else
+      EndsBy(at, most);
+  }
 
   ReachKept Kept() const { return {Kept32(read), Kept32(endsFrom), Kept32(endsBy), everything}; }
   // Adds what another attempt, at a place of the text, read there.

@@ -1,5 +1,6 @@
 // The translation driver: one ordinary statement line through the define,
 // translate and command stages until it stops changing, then to the output.
+#include <algorithm>
 #include <cstring>
 
 #include "api/context.h"
@@ -290,16 +291,9 @@ constexpr uint32_t TRY_AGAIN = NO_OFFSET;
 
 // The first tried token at or after offset from.
 uint32_t FirstTriedFrom(const TriedLog& log, uint32_t from) {
-  uint32_t lo = 0;
-  uint32_t hi = log.count;
-  while (lo < hi) {
-    const uint32_t mid = (lo + hi) / 2;
-    if (log.tokens[mid].at < from)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return lo;
+  const TriedToken* found = std::lower_bound(log.tokens, log.tokens + log.count, from,
+                                             [](const TriedToken& t, uint32_t at) { return t.at < at; });
+  return static_cast<uint32_t>(found - log.tokens);
 }
 
 // Notes the token at offset at, whose rules read what reach tells and matched
