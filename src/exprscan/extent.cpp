@@ -252,6 +252,13 @@ namespace {
 //   operator, since those looked for first are in no part of the run. So the
 //   same name reaches the parser, which turns it down again. No backslash
 //   lies in the run, so the path rules that need one match in no state.
+// - The same when the parse failed at that logical operator, right after the
+//   name: the cut text hands the parser the same name and, the operator's
+//   match being whole and no longer (no rule's match at a "." takes in more
+//   of a run without a backslash), the same operator, which it turns down
+//   again. The run may then start with any character the dotted word's
+//   rule starts with: none of the rules matching at a digit, "$" or "?"
+//   takes in a logical operator, so they match less than the dotted word.
 class ShrinkGuide {
  public:
   explicit ShrinkGuide(ExprScanState& s) : s_(s), kept_(s.markCount) {
@@ -266,6 +273,18 @@ class ShrinkGuide {
       for (uint32_t i = failStart_; i < failEnd_; ++i) plainFailed_ = plainFailed_ && IsIdentChar(UChar(s.source[i]));
       nameFailed_ = plainFailed_ || (!Starts("NIL") && !Starts("CONTEXT."));
       if (s.lastCode == TOK_IDENT) FindDottedRun(length);
+    } else if ((s.lastCode == TOK_NOT || s.lastCode == TOK_AND || s.lastCode == TOK_OR) && s.markCount > 1 &&
+               s.markCount < SCAN_TOKENS_MAX && s.tokenEnd <= length && s.marks[s.markCount - 2].code == TOK_IDENT &&
+               s.marks[s.markCount - 2].end == s.tokenStart) {
+      // The name before the operator starts after the blanks that follow the token before it.
+      uint32_t start = s.markCount > 2 ? s.marks[s.markCount - 3].end : 0;
+      while (start < s.tokenStart && (s.source[start] == ' ' || s.source[start] == '\t')) ++start;
+      if (start < s.tokenStart && s.source[start] != '.') {
+        failStart_ = start;
+        failEnd_ = s.tokenStart;
+        failMark_ = s.markCount - 2;
+        FindDottedRun(length);
+      }
     }
     // Cuts are asked for below the first parse's reach only.
     const uint32_t needed = s.reach > 0 && s.reach < length ? s.reach : length;

@@ -180,6 +180,8 @@ TEST(Extent, ShrinkingEndsWhereTryingEveryCutEnds) {
       "1 w&m.&n.x y", "a) NIL?b", "b c:\\x*.y",
       // or at a name cut off a dotted word before a logical operator
       "f() __q.or.b.or.c*", "(a) b.and.c.or.d x", "1 a.not.b.and.c", "f(x) A.Or.B.oR x", "1 a.b.and.",
+      // or at that operator, right after the name
+      "0q.notq.not.r.s x", "a + $b.not.c.d", "{|a.and.b| b}", "{|q.Or.z.OR.w| 1} x", "?x.not.y", "a.NOT.b.not.c",
       // with tokens no expression ends with before blanks: operators, openers, separators
       "f(1) + - * / % ** := += , x'", "a ++ b -- c -> d: e", "x := 1 .and. .not. ! y '", "{1, [2] @ &( x",
       "b $ < > = == # != <= >= ^ y\"", "n[1] ++ + + + 'q", "{|a, b| a ||",
@@ -199,7 +201,7 @@ TEST(Extent, ShrinkingEndsWhereTryingEveryCutEndsOnRandomTexts) {
   const char* pieces[] = {"ab", " + ", "(", ")", "[", "]", "{|", "|", "{", "}", "'", "\"", " ", "   ",
                           ".and.", ".OR.", "?", "&", "<", ">", "<x>", ",", ";", "x", "1", "1.5", ":",
                           "->", "!", "++", "\t", "f(", "[a]", "0x1F", ".t.", ":=", "a.b", "C:\\",
-                          "NIL", "nil", "CONTEXT.PARAMLIST", "&m.", "_w", "b?"};
+                          "NIL", "nil", "CONTEXT.PARAMLIST", "&m.", "_w", "b?", ".not.", "0q", "$"};
   std::mt19937 random(20240611);
   for (int round = 0; round < 6000; ++round) {
     std::string text;
@@ -216,7 +218,7 @@ TEST(Extent, ShrinkingEndsWhereTryingEveryCutEndsOnRandomTexts) {
 // A long argument with a group left open far before the token that stops the
 // parse: each cut in between would be a parse of its own, and so would each
 // cut into a long run of blanks, into a long path word or into the long
-// dotted word a name was cut off.
+// dotted word a name, or the logical operator after it, was cut off.
 TEST(Extent, LongArgumentsNeedFewParses) {
   auto repeat = [](const char* piece, int times) {
     std::string out;
@@ -230,11 +232,13 @@ TEST(Extent, LongArgumentsNeedFewParses) {
   std::string path = "f(x) _" + repeat("W3.2PARAMLIST1_", 250) + "*2";
   std::string dotted = repeat("t3", 450) + "(<x>)__Q" + repeat(".or.__Q", 400) + ".*";
   std::string signs = "x := (1*2) " + repeat("+ ", 400) + "+'a";
+  std::string nots = "0" + repeat("QQ.not", 300) + ".not." + repeat("QQ.", 300) + "Q";
   const struct {
     const std::string& text;
     std::string element;
   } cases[] = {{open, open.substr(0, open.find('('))}, {blanks, "a + b"}, {path, "f(x)"},
-               {dotted, dotted.substr(0, dotted.find(')') + 1)}, {signs, "x := (1*2)"}};
+               {dotted, dotted.substr(0, dotted.find(')') + 1)}, {signs, "x := (1*2)"},
+               {nots, nots.substr(0, nots.find(".not.") + 4)}};
   for (const auto& c : cases) {
     uint32_t before = Ctx().scan.parses;
     EXPECT_EQ(Extent(FindListElementEnd, c.text), c.element);
