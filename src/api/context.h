@@ -37,15 +37,28 @@ struct TriedToken {
   uint32_t read;      // the characters before it were read
   uint32_t endsFrom;  // the line was found to end at or after it
   uint32_t endsBy;    // and at or before it
+  bool absent;        // and the rest of the line to lack what its log's absences name
 };
-constexpr uint32_t TRIED_TOKENS_KEPT = 1024;
+constexpr uint32_t TRIED_TOKENS_KEPT = LINE_BUFFER_SIZE;
 
-// The tried tokens of one stage's walks over the current line, ascending. An
-// attempt that may have depended on any of the line, or one more than the log
-// holds, ends it: from there on every token counts as changed.
+// A word, or a character, that some rules tried on a token need from there
+// on and did not find (often enough): the token is known to fail only while
+// no change brings it in.
+struct TriedAbsence {
+  const char* word;  // a rule's demand word, compared by address; null for the character
+  uint32_t length;   // its characters looked for
+  uint8_t ch;        // a rule's demand character, when word is null
+};
+constexpr uint32_t TRIED_ABSENCES_KEPT = 32;
+
+// The tried tokens of one stage's walks over the current line, ascending,
+// with the absences they rely on. One more token than the log holds ends it:
+// from there on every token counts as changed.
 struct TriedLog {
   uint32_t count;
   uint32_t endedAt;  // offset of the token that ended the log, or UINT32_MAX
+  uint32_t absenceCount;
+  TriedAbsence absences[TRIED_ABSENCES_KEPT];
   TriedToken tokens[TRIED_TOKENS_KEPT];
 };
 
@@ -83,6 +96,7 @@ struct Context {
   uint32_t walkStartCount;             // entries in walkStarts
   TriedLog triedDefines;               // driver: tokens the define stage tried in vain
   TriedLog triedTranslates;            // driver: the same for the translate stage
+  uint64_t textsCounted;               // driver: texts whose rules' demands were counted (TextMemo)
   uint32_t tokensTried;                // driver: tokens whose rules were tried; wraps (tests compare counts)
   ExprScanState scan;                  // expression scanner and parser state
   PatternList* captureOwner;           // match pattern of the attempt in progress, or null

@@ -97,6 +97,15 @@ struct PatternList {
   bool pooled;         // a capture list in the attempt's memory: its nodes and texts are too
 };
 
+// What one text held for a rule's demands, kept while that text is walked.
+struct TextMemo {
+  uint64_t text;          // number of the text it answers for; 0: none
+  const char* countFrom;  // demandChar occurs count times from here to the end; null: not counted
+  uint32_t count;
+  const char* wordFrom;   // demandWord was looked for from here on; null: not looked for
+  const char* wordAt;     // and first found here; null when not found
+};
+
 struct Rule {
   uint16_t kind;        // RuleKind
   PatternList* match;   // MatchPattern (owned)
@@ -109,6 +118,7 @@ struct Rule {
   uint32_t leastText;   // fewest bytes of text
   const char* demandWord;     // a word of the pattern the text must hold (MatchDemandWordOf)
   uint32_t demandWordLength;  // how many of its characters; 0: none
+  TextMemo memo;              // what the text being walked held for the two (driver)
 };
 
 Rule* RuleCreate(uint16_t kind);

@@ -90,53 +90,59 @@ bool AtStatementEnd(const char* p) {
   return *p == '\0' || *p == ';';
 }
 
-// How often one character occurs from a place to the end of a text; carried
-// forward while the places asked about move right, as the candidates of a
-// walk do. It also tells whether a word occurs from a place on.
-struct CharCounter {
-  const char* end;             // the terminator of the text
-  const char* from = nullptr;  // count holds [from, end) for ch; null before the first count
-  uint8_t ch = 0;
-  uint32_t count = 0;
-
-  struct WordSeen {
-    const char* word = nullptr;  // the word's text (a rule's node), compared by address
-    uint32_t length = 0;         // its characters looked for
-    const char* from = nullptr;  // looked for from here on
-    const char* at = nullptr;    // and first found here; null when not found
+// The first place in [pos, end) where the first length characters of word
+// (at least one) begin, compared without regard to case, or null. The
+// places worth comparing come from a search for the first character, one
+// stream per case.
+const char* FindFolded(const char* pos, const char* end, const char* word, uint32_t length) {
+  if (static_cast<size_t>(end - pos) < length) return nullptr;
+  const char* stop = end - length + 1;  // a match begins before it
+  const int upper = ToUpper(UChar(word[0]));
+  const int lower = upper >= 'A' && upper <= 'Z' ? upper - 'A' + 'a' : upper;
+  auto next = [stop](const char* from, int c) {
+    return from < stop ? static_cast<const char*>(memchr(from, c, stop - from)) : nullptr;
   };
-  static constexpr uint32_t WORDS = 8;
-  WordSeen words[WORDS];
-  uint32_t nextWord = 0;
+  const char* u = next(pos, upper);
+  const char* l = lower == upper ? nullptr : next(pos, lower);
+  while (u || l) {
+    const bool takeUpper = u && (!l || u < l);
+    const char* q = takeUpper ? u : l;
+    if (CompareFolded(q + 1, word + 1, length - 1) == 0) return q;
+    if (takeUpper)
+      u = next(q + 1, upper);
+    else
+      l = next(q + 1, lower);
+  }
+  return nullptr;
+}
 
-  explicit CharCounter(const char* textEnd) : end(textEnd) {}
+// The text a walk tries rules on, with what it held for each rule: how often
+// the rule's demand character occurs from a place to the end, carried forward
+// while the places asked about move right, as the candidates of a walk do,
+// and where its demand word occurs from a place on. What a rule was told is
+// kept in the rule, under the number of the text (Context::textsCounted), so
+// any number of rules keep theirs and none costs a search per token.
+struct CharCounter {
+  const char* end;  // the terminator of the text
+  uint64_t id;      // this text's number
 
-  // The first place from pos on where the first length characters of word
-  // (at least one) occur without regard to case, or null. The search goes
-  // forward from pos and stops there, which answers for later places up to it.
-  const char* WordFrom(const char* pos, const char* word, uint32_t length) {
-    WordSeen* seen = nullptr;
-    for (WordSeen& w : words)
-      if (w.word == word && w.length == length) seen = &w;
-    if (!seen) {
-      seen = &words[nextWord++ % WORDS];
-      *seen = WordSeen{word, length, nullptr, nullptr};
-    }
-    if (seen->from && pos >= seen->from && (!seen->at || seen->at >= pos)) return seen->at;
-    seen->from = pos;
-    seen->at = nullptr;
-    if (static_cast<size_t>(end - pos) < length) return nullptr;
-    // The first character, in either case, picks the places worth comparing.
-    const int upper = ToUpper(UChar(word[0]));
-    const int lower = upper >= 'A' && upper <= 'Z' ? upper - 'A' + 'a' : upper;
-    for (const char* q = pos; q + length <= end; ++q) {
-      const int c = UChar(*q);
-      if ((c == upper || c == lower) && CompareFolded(q + 1, word + 1, length - 1) == 0) {
-        seen->at = q;
-        return q;
-      }
-    }
-    return nullptr;
+  explicit CharCounter(const char* textEnd) : end(textEnd), id(++Ctx().textsCounted) {}
+
+  TextMemo& MemoOf(Rule* rule) const {
+    TextMemo& memo = rule->memo;
+    if (memo.text != id) memo = TextMemo{id, nullptr, 0, nullptr, nullptr};
+    return memo;
+  }
+
+  // The first place from pos on where the rule's demand word occurs, or
+  // null. The search stops where it found the word, which answers for later
+  // places up to it.
+  const char* WordFrom(Rule* rule, const char* pos) {
+    TextMemo& memo = MemoOf(rule);
+    if (memo.wordFrom && pos >= memo.wordFrom && (!memo.wordAt || memo.wordAt >= pos)) return memo.wordAt;
+    memo.wordFrom = pos;
+    memo.wordAt = FindFolded(pos, end, rule->demandWord, rule->demandWordLength);
+    return memo.wordAt;
   }
 
   static uint32_t Count(const char* p, const char* stop, uint8_t c) {
@@ -145,15 +151,15 @@ struct CharCounter {
     return n;
   }
 
-  uint32_t CountFrom(const char* pos, uint8_t c) {
-    if (!from || c != ch || pos < from) {
-      ch = c;
-      count = Count(pos, end, c);
-    } else {
-      count -= Count(from, pos, c);
-    }
-    from = pos;
-    return count;
+  // How often the rule's demand character occurs from pos to the end.
+  uint32_t CountFrom(Rule* rule, const char* pos) {
+    TextMemo& memo = MemoOf(rule);
+    if (!memo.countFrom || pos < memo.countFrom)
+      memo.count = Count(pos, end, rule->demandChar);
+    else
+      memo.count -= Count(memo.countFrom, pos, rule->demandChar);
+    memo.countFrom = pos;
+    return memo.count;
   }
 };
 
@@ -161,10 +167,42 @@ struct CharCounter {
 // rule fails soon enough when tried.
 constexpr uint32_t COUNTED_DEMAND = 8;
 
+// What the rules tried on one token needed of the rest of the line and did
+// not find there. Kept in the stage's log, when it has room, instead of
+// counting the attempt as one that read the whole line: the token fails as
+// long as the text that changes brings in none of it.
+struct AbsenceNote {
+  TriedLog* log = nullptr;  // where the absences are kept; null: they are not
+  bool relied = false;      // some rule of the token failed for want of one
+
+  // Notes the absence of word (length characters; null: of the character
+  // ch); false when it cannot be kept.
+  bool Note(const char* word, uint32_t length, uint8_t ch) {
+    if (!log) return false;
+    uint32_t i = 0;
+    while (i < log->absenceCount && !(log->absences[i].word == word && log->absences[i].length == length &&
+                                      log->absences[i].ch == ch))
+      ++i;
+    if (i == log->absenceCount) {
+      if (i == TRIED_ABSENCES_KEPT) return false;
+      log->absences[log->absenceCount++] = TriedAbsence{word, length, ch};
+    }
+    relied = true;
+    return true;
+  }
+};
+
+// Notes what a rule failed for want of: as an absence when it can be kept,
+// else as an attempt that read the whole line.
+void NoteWant(MatchReach* reach, AbsenceNote* absences, const char* word, uint32_t length, uint8_t ch) {
+  if (reach && !(absences && absences->Note(word, length, ch))) reach->ReadAll();
+}
+
 // Can the text from pos on (counted by text) hold what the rule needs? When
-// not, trying the rule would only fail. What the answer depended on goes to
-// reach, when given.
-bool MayMatchFrom(Rule* rule, const char* pos, CharCounter* text, MatchReach* reach) {
+// not, trying the rule would only fail. What a "no" depended on goes to
+// reach and absences, when given; a "yes" depends on nothing: the attempt
+// that follows fails on what it reads, whatever the rest of the text holds.
+bool MayMatchFrom(Rule* rule, const char* pos, CharCounter* text, MatchReach* reach, AbsenceNote* absences) {
   if (!rule->demandKnown) {
     MatchDemandOf(rule->match->first, &rule->leastText, &rule->demandChar, &rule->demandCount);
     MatchDemandWordOf(rule->match->first, &rule->demandWord, &rule->demandWordLength);
@@ -174,33 +212,27 @@ bool MayMatchFrom(Rule* rule, const char* pos, CharCounter* text, MatchReach* re
     if (reach) reach->EndsBy(pos, rule->leastText - 1);
     return false;
   }
-  if (reach) reach->EndsFrom(pos, rule->leastText);
-  if (rule->demandCount < COUNTED_DEMAND) return true;
-  if (reach) reach->ReadAll();
-  return text->CountFrom(pos, rule->demandChar) >= rule->demandCount;
+  if (rule->demandCount < COUNTED_DEMAND || text->CountFrom(rule, pos) >= rule->demandCount) return true;
+  NoteWant(reach, absences, nullptr, 0, rule->demandChar);
+  return false;
 }
 
 // Does the text from pos on hold the word the rule needs after its leading
 // characters? Asked once those matched: looking for it costs more than they do.
-bool HoldsDemandWord(const Rule* rule, const char* pos, CharCounter* text, MatchReach* reach) {
-  if (rule->demandWordLength == 0) return true;
-  const char* at = text->WordFrom(pos, rule->demandWord, rule->demandWordLength);
-  if (reach) {
-    if (at)
-      reach->Read(at, rule->demandWordLength);
-    else
-      reach->ReadAll();
-  }
-  return at != nullptr;
+bool HoldsDemandWord(Rule* rule, const char* pos, CharCounter* text, MatchReach* reach, AbsenceNote* absences) {
+  if (rule->demandWordLength == 0 || text->WordFrom(rule, pos)) return true;
+  NoteWant(reach, absences, rule->demandWord, rule->demandWordLength, 0);
+  return false;
 }
 
 // The first rule whose match pattern accepts the text at *pos, tried newest
 // first; *pos then lies after the matched text. A command must match its
 // whole statement: only blanks or a ';' may follow. Captures of rules that
 // did not match are cleared. text counts the text at *pos to its end. With
-// reach, what the attempts read is added to it.
+// reach, what the attempts read is added to it; with absences, what they
+// failed for want of is kept there rather than counted as read.
 Rule* FindMatchingRule(RuleTable* table, const char* key, const char** pos, CharCounter* text, bool wholeStatement,
-                       bool* tried = nullptr, MatchReach* reach = nullptr) {
+                       bool* tried = nullptr, MatchReach* reach = nullptr, AbsenceNote* absences = nullptr) {
   if (!table) return nullptr;
   if (reach && wholeStatement) reach->ReadAll();  // a statement's end is looked for
   RuleEntry* cursor = nullptr;
@@ -208,11 +240,11 @@ Rule* FindMatchingRule(RuleTable* table, const char* key, const char** pos, Char
   for (; rule; rule = NextCandidate(table, key, &cursor)) {
     if (tried) *tried = true;
     if (!rule->match || !rule->match->first) continue;
-    if (!MayMatchFrom(rule, *pos, text, reach)) continue;
+    if (!MayMatchFrom(rule, *pos, text, reach, absences)) continue;
     // Characters that do not match end the attempt before it needs captures.
     const char* p = *pos;
     PatternNode* rest = nullptr;
-    if (!MatchLeadingChars(rule->match->first, &p, &rest, reach) || !HoldsDemandWord(rule, p, text, reach)) continue;
+    if (!MatchLeadingChars(rule->match->first, &p, &rest, reach) || !HoldsDemandWord(rule, p, text, reach, absences)) continue;
     CaptureScope captures(rule->match);
     BeginCaptureAttempt(rule->match);
     if ((!rest || MatchSequence(rest, &p, 0, reach)) && (!wholeStatement || AtStatementEnd(p))) {
@@ -279,11 +311,13 @@ struct StageWalk {
   bool record;             // keeps the token offsets walked in the context (define stage)
   TriedLog* tried;         // the stage's tried tokens, kept from the walk's start on
   uint32_t replacedAt;     // out: offset of the token replaced, or NO_OFFSET
+  uint32_t replacedEnd;    // out: offset in the output after the replacing text
 };
 
 void ClearTried(TriedLog* log) {
   log->count = 0;
   log->endedAt = NO_OFFSET;
+  log->absenceCount = 0;
 }
 
 // TriedToken::read of a token whose rules may match now: it is tried again.
@@ -299,38 +333,62 @@ uint32_t FirstTriedFrom(const TriedLog& log, uint32_t from) {
 // Notes the token at offset at, whose rules read what reach tells and matched
 // nothing, at the walk's place *cursor in the log. A token between two kept
 // ones (the line's tokens lie otherwise than when they were tried) ends what
-// is kept there.
-void NoteTried(TriedLog* log, uint32_t* cursor, uint32_t at, const MatchReach& reach) {
+// is kept there. A token whose attempt may have read any of the line is kept
+// as one to try again after every change behind it, so that the tokens after
+// it stay known.
+void NoteTried(TriedLog* log, uint32_t* cursor, uint32_t at, const MatchReach& reach, bool absent) {
   if (log->endedAt != NO_OFFSET) return;
   const uint32_t i = *cursor;
   if (i < log->count && log->tokens[i].at != at) log->count = i;
-  if (reach.everything || i == TRIED_TOKENS_KEPT) {
+  if (i == TRIED_TOKENS_KEPT) {
     log->count = i;
     log->endedAt = at;
     return;
   }
   const ReachKept kept = reach.Kept();
-  log->tokens[i] = TriedToken{at, kept.read, kept.endsFrom, kept.endsBy};
+  log->tokens[i] = reach.everything ? TriedToken{at, TRY_AGAIN, 0, UINT32_MAX, false}
+                                    : TriedToken{at, kept.read, kept.endsFrom, kept.endsBy, absent};
   if (i == log->count) ++log->count;
   *cursor = i + 1;
 }
 
-// After the line was replaced from offset at on and is now length characters
-// long: drops the tokens from at on and marks those whose rules may now match
-// (that read the changed text or found the line ending elsewhere). Returns
-// the first token to try again, or NO_OFFSET.
-uint32_t ForgetChanged(TriedLog* log, uint32_t at, uint32_t length) {
+// Does the changed text of line, [at, changedEnd), bring in one of the log's
+// absences? A word counts when it overlaps it: the text around it is as it was.
+bool BringsAbsence(const TriedLog& log, const char* line, uint32_t length, uint32_t at, uint32_t changedEnd) {
+  for (uint32_t i = 0; i < log.absenceCount; ++i) {
+    const TriedAbsence& a = log.absences[i];
+    if (!a.word) {
+      if (memchr(line + at, a.ch, changedEnd - at)) return true;
+      continue;
+    }
+    const uint32_t from = at >= a.length - 1 ? at - (a.length - 1) : 0;
+    const uint32_t to = length - changedEnd >= a.length - 1 ? changedEnd + (a.length - 1) : length;
+    if (FindFolded(line + from, line + to, a.word, a.length)) return true;
+  }
+  return false;
+}
+
+// After the line was replaced from offset at on, the new text ending at
+// offset changedEnd, and is now length characters long: drops the tokens
+// from at on and marks those whose rules may now match (that read the
+// changed text, found the line ending elsewhere, or relied on an absence the
+// changed text brings in). Returns the first token to try again, or NO_OFFSET.
+uint32_t ForgetChanged(TriedLog* log, const char* line, uint32_t at, uint32_t changedEnd, uint32_t length) {
   uint32_t first = log->endedAt;
+  const bool brought = BringsAbsence(*log, line, length, at, changedEnd);
   uint32_t i = 0;
   for (; i < log->count; ++i) {
     TriedToken& t = log->tokens[i];
     if (t.at >= at) break;
-    if (t.read > at || t.endsFrom > length || t.endsBy < length) {
+    if (t.read > at || t.endsFrom > length || t.endsBy < length || (t.absent && brought)) {
       t.read = TRY_AGAIN;
+      t.absent = false;
       if (t.at < first) first = t.at;
     }
   }
   log->count = i;
+  // Every token that relied on an absence is tried again: they note theirs anew.
+  if (brought) log->absenceCount = 0;
   return first;
 }
 
@@ -558,10 +616,11 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
     bool tried = false;
     MatchReach reach(input);
     reach.Read(pos, n + TOKEN_READS_BEYOND);
-    Rule* rule = FindMatchingRule(table, token, &after, &text, false, &tried, walk ? &reach : nullptr);
+    AbsenceNote absences{log};
+    Rule* rule = FindMatchingRule(table, token, &after, &text, false, &tried, walk ? &reach : nullptr, &absences);
     if (tried) ++ctx.tokensTried;
     CaptureScope captures(rule ? rule->match : nullptr);
-    if (tried && log && !(rule && after > pos)) NoteTried(log, &cursor, at, reach);
+    if (tried && log && !(rule && after > pos)) NoteTried(log, &cursor, at, reach, absences.relied);
     if (rule && after > pos) {
       if (log) log->count = cursor;
       if (survey) {
@@ -571,7 +630,10 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
       record = false;
       flush(pos);
       if (GenerateResultAt(rule->result, output, &end, &room)) {
-        if (walk) walk->replacedAt = at;
+        if (walk) {
+          walk->replacedAt = at;
+          walk->replacedEnd = static_cast<uint32_t>(end - output);
+        }
         AppendTextAt(end, after, &room);
         substituted = true;
         break;  // one substitution per call; the rest of the line as it was
@@ -579,7 +641,7 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
       // The matched text stays as it was, for want of room.
       if (log) {
         reach.ReadAll();
-        NoteTried(log, &cursor, at, reach);
+        NoteTried(log, &cursor, at, reach, false);
       }
       pos = after;
       continue;
@@ -679,7 +741,7 @@ void TranslateLine(SourceFile* source, ConditionStack* stack) {
     LineSurvey survey = BeginSurvey(ctx, lineA);
     const PassRestart last = restart;
     restart = NO_RESTART;
-    StageWalk defineWalk{&survey, true, &ctx.triedDefines, NO_OFFSET};
+    StageWalk defineWalk{&survey, true, &ctx.triedDefines, NO_OFFSET, 0};
     // The translate stage's tokens are known from its last walk only when
     // the line changed by its replacement since.
     if (!last.valid || !last.translateRan) ClearTried(&ctx.triedTranslates);
@@ -691,7 +753,9 @@ void TranslateLine(SourceFile* source, ConditionStack* stack) {
       if (ApplyTokenRulesFrom(lineA, from.defineFrom, lineB, LINE_BUFFER_SIZE, ctx.defines, 1, &defineWalk)) {
         const auto length = static_cast<uint32_t>(strlen(lineB));
         const uint32_t at = defineWalk.replacedAt;
-        restart = RestartAfter(survey, at, ForgetChanged(&ctx.triedDefines, at, length), false, NO_OFFSET);
+        const uint32_t changedEnd = defineWalk.replacedEnd;
+        restart = RestartAfter(survey, at, ForgetChanged(&ctx.triedDefines, lineB, at, changedEnd, length), false,
+                               NO_OFFSET);
         CopyLine(lineA, lineB);
         continue;
       }
@@ -702,13 +766,14 @@ void TranslateLine(SourceFile* source, ConditionStack* stack) {
     // A stage with nothing to change gives the line back as it was.
     if (survey.translateFound) {
       const uint32_t start = from.translateFrom > survey.translateStart ? from.translateFrom : survey.translateStart;
-      StageWalk translateWalk{nullptr, false, &ctx.triedTranslates, NO_OFFSET};
+      StageWalk translateWalk{nullptr, false, &ctx.triedTranslates, NO_OFFSET, 0};
       if (ApplyTokenRulesFrom(lineA, start, lineB, LINE_BUFFER_SIZE, ctx.translates, 0, &translateWalk)) {
         // The define stage walked the line and replaced nothing.
         const auto length = static_cast<uint32_t>(strlen(lineB));
         const uint32_t at = translateWalk.replacedAt;
-        restart = RestartAfter(survey, at, ForgetChanged(&ctx.triedDefines, at, length), true,
-                               ForgetChanged(&ctx.triedTranslates, at, length));
+        const uint32_t changedEnd = translateWalk.replacedEnd;
+        restart = RestartAfter(survey, at, ForgetChanged(&ctx.triedDefines, lineB, at, changedEnd, length), true,
+                               ForgetChanged(&ctx.triedTranslates, lineB, at, changedEnd, length));
         CopyLine(lineA, lineB);
         continue;
       }

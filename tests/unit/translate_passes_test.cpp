@@ -65,6 +65,31 @@ TEST(Passes, RulesThatFailedOnWhereTheLineEndedAreTriedAgain) {
             "\n\ng(1)          w ");
 }
 
+TEST(Passes, RulesThatFailedForWantOfAWordOrCharactersAreTriedAgainOnceTheyAreWritten) {
+  // Far enough from the key that its attempt, which failed before it
+  // measured the argument, read none of the changed text.
+  std::string gap;
+  for (int i = 0; i < 100; ++i) gap += " + x";
+  const struct {
+    std::string rules;
+    std::string line;
+  } cases[] = {
+      // The word a rule needs after its key, written by a replacement further on.
+      {"#xtranslate W <a> FAST => w<a>\n#xtranslate G => FAST\n", "W 1" + gap + " G"},
+      // Or made by it together with the text before or after it.
+      {"#xtranslate W <a> FAST => w<a>\n#xtranslate @ => FA\n", "W 1" + gap + " @ST"},
+      {"#xtranslate W <a> FAST => w<a>\n#xtranslate @ => ST\n", "W 1" + gap + " FA@"},
+      // A character needed more often than the line held it.
+      {"#xtranslate W <a> ! ! ! ! ! ! ! ! => w<a>\n#xtranslate G => ! ! ! ! ! ! !\n", "W 1" + gap + " ! G"},
+      // Written by a define.
+      {"#xtranslate W <a> FAST => w<a>\n#define G FAST\n", "W 1" + gap + " G"},
+  };
+  for (const auto& c : cases) {
+    const std::string out = Translate(c.rules + c.line);
+    EXPECT_EQ(out.substr(0, 10), "\n\nw1 + x +") << c.line;
+  }
+}
+
 TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
   // Each pass adds a pseudo-function call that cannot match before the name
   // that grows the line. Only the calls whose argument's measurement read as
@@ -78,6 +103,16 @@ TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
     Translate(std::string(rules) + "G", &code);
     EXPECT_EQ(code, 21);
     EXPECT_LT(Ctx().tokensTried - before, 20u * TRANSLATION_LIMIT) << rules;
+  }
+  // The same behind a token whose rule failed for want of a word the line
+  // does not hold, or one whose attempt may have read the whole line (a
+  // restricted marker): only that token is tried again on every pass.
+  for (const char* first : {"#xtranslate W <a> FAST => w\n", "#xtranslate W <a:ON,OFF> => w\n"}) {
+    const uint32_t before = Ctx().tokensTried;
+    int code = 0;
+    Translate(std::string(first) + "#xtranslate F(<a>,<b>) => [<a> <b>]\n#xtranslate G => F(1) G\nW G", &code);
+    EXPECT_EQ(code, 21);
+    EXPECT_LT(Ctx().tokensTried - before, 20u * TRANSLATION_LIMIT) << first;
   }
 }
 
