@@ -243,6 +243,10 @@ namespace {
 //   each the same way. Only NIL and CONTEXT.PARAMLIST start like a name and
 //   are not one of the three: a name starting with either is left out (but a
 //   plain identifier's first characters spell NIL only when they are NIL).
+//   A dotted word that starts with a digit, "$" or "?" (a path word, or the
+//   identifier cut off one) scans as a name only once c lies beyond its
+//   first ".": its first characters then hold a "." too and are the dotted
+//   word's whole match, as nothing starting there takes in a "." and more.
 // - With the k tokens all those before that name, and the name the part of a
 //   dotted word before a logical operator (the word's match ran on over the
 //   whole dotted run and was cut back), c beyond the operator and within the
@@ -269,9 +273,18 @@ class ShrinkGuide {
       failStart_ = s.tokenStart;
       failEnd_ = s.tokenEnd;
       failMark_ = s.markCount - 1;
+      nameAfter_ = failStart_;
       plainFailed_ = true;
       for (uint32_t i = failStart_; i < failEnd_; ++i) plainFailed_ = plainFailed_ && IsIdentChar(UChar(s.source[i]));
       nameFailed_ = plainFailed_ || (!Starts("NIL") && !Starts("CONTEXT."));
+      if (s.lastCode == TOK_IDENT) FindDottedRun(length);
+    } else if (name && s.markCount > 0 && s.markCount < SCAN_TOKENS_MAX && s.tokenEnd <= length &&
+               IsDottedStart(UChar(s.source[s.tokenStart])) && DottedWordAt(s.tokenStart, s.tokenEnd)) {
+      failStart_ = s.tokenStart;
+      failEnd_ = s.tokenEnd;
+      failMark_ = s.markCount - 1;
+      nameFailed_ = true;
+      nameAfter_ = FirstDot(failStart_);
       if (s.lastCode == TOK_IDENT) FindDottedRun(length);
     } else if ((s.lastCode == TOK_NOT || s.lastCode == TOK_AND || s.lastCode == TOK_OR) && s.markCount > 1 &&
                s.markCount < SCAN_TOKENS_MAX && s.tokenEnd <= length && s.marks[s.markCount - 2].code == TOK_IDENT &&
@@ -301,7 +314,7 @@ class ShrinkGuide {
   // Whether the cut at cut may parse; asked for falling cuts only.
   bool MayParse(uint32_t cut) {
     while (kept_ > 0 && s_.marks[kept_ - 1].reach > cut) --kept_;
-    if (nameFailed_ && cut > failStart_ && cut < failEnd_ && kept_ == failMark_ && !(plainFailed_ && SpellsNil(cut)))
+    if (nameFailed_ && cut > nameAfter_ && cut < failEnd_ && kept_ == failMark_ && !(plainFailed_ && SpellsNil(cut)))
       return false;
     if (cut >= operatorEnd_ && cut <= runEnd_ && kept_ == failMark_) return false;
     const ScanMark none{0, 0, 0, 0, 0};
@@ -367,6 +380,25 @@ class ShrinkGuide {
   }
 
   static bool IsDottedChar(int c) { return IsIdentChar(c) || c == '$' || c == '.' || c == '?'; }
+  // A character a dotted word starts with that no identifier does.
+  static bool IsDottedStart(int c) { return (c >= '0' && c <= '9') || c == '$' || c == '?'; }
+
+  // The text [from, to) holds a "." and only characters of a dotted word.
+  bool DottedWordAt(uint32_t from, uint32_t to) const {
+    bool dot = false;
+    for (uint32_t i = from; i < to; ++i) {
+      const int c = UChar(s_.source[i]);
+      if (!IsDottedChar(c)) return false;
+      dot = dot || c == '.';
+    }
+    return dot;
+  }
+
+  // Offset of the first "." from from on; there is one.
+  uint32_t FirstDot(uint32_t from) const {
+    while (s_.source[from] != '.') ++from;
+    return from;
+  }
 
   // The failed identifier's first characters up to cut are NIL.
   bool SpellsNil(uint32_t cut) const { return cut - failStart_ == 3 && Starts("NIL"); }
@@ -375,6 +407,7 @@ class ShrinkGuide {
   bool nameFailed_ = false;               // the parse failed at a name whose cuts fail too
   bool plainFailed_ = false;              // that name is a plain identifier
   uint32_t failStart_ = 0;                // where that name starts
+  uint32_t nameAfter_ = 0;                // cuts beyond it scan as a name
   uint32_t failEnd_ = 0;                  // and ends
   uint32_t failMark_ = 0;                 // its mark: all before it scan alike
   uint32_t operatorEnd_ = UINT32_MAX;     // after the logical operator it was cut off before, if it was
