@@ -191,6 +191,72 @@ size_t FirstOccurrence(FollowerText& ft, const char* word, uint32_t ch, size_t b
   return at;
 }
 
+int InsideQuotesAt(const char* text, size_t offset);
+
+// The quote state of a scan: 0 outside strings, 1 inside '...', 2 inside
+// "...". A quote character swaps the state outside with the state inside its
+// own kind of string and leaves the other: so any run of text maps the three
+// states one to one, and a scan from some place on is the scan from the text's
+// start that was in the state the run before that place maps to 0. A
+// QuoteMap packs where a run takes each state, two bits each.
+constexpr uint8_t QUOTE_MAP_NONE = 0 | 1 << 2 | 2 << 4;  // the empty run's
+
+int QuoteImage(uint8_t map, int state) { return (map >> (2 * state)) & 3; }
+
+uint8_t QuoteMapAfter(uint8_t map, int c) {
+  const int kind = c == '\'' ? 1 : c == '"' ? 2 : 0;
+  if (!kind) return map;
+  uint8_t out = 0;
+  for (int state = 0; state < 3; ++state) {
+    int to = QuoteImage(map, state);
+    to = to == 0 ? kind : to == kind ? 0 : to;
+    out = static_cast<uint8_t>(out | to << (2 * state));
+  }
+  return out;
+}
+
+// The open scope's QuoteMap of its text before offset, which lies in it.
+uint8_t ScopeQuoteMap(FollowerMemo& m, size_t offset) {
+  if (m.quoteMapsKnown == 0) {
+    m.quoteMaps[0] = QUOTE_MAP_NONE;
+    m.quoteMapsKnown = 1;
+  }
+  // Between two quotes the map stays as it is: a run is filled at once.
+  while (m.quoteMapsKnown <= offset) {
+    const uint32_t known = m.quoteMapsKnown;
+    const uint8_t map = m.quoteMaps[known - 1];
+    // The next quote from the next character to take in on, or the terminator.
+    if (m.quoteNext == UINT32_MAX || m.quoteNext < known - 1) {
+      const char* q = m.text + known - 1;
+      while (*q && *q != '\'' && *q != '"') ++q;
+      m.quoteNext = static_cast<uint32_t>(q - m.text);
+    }
+    const size_t quote = m.quoteNext;
+    if (quote >= offset) {
+      std::memset(m.quoteMaps + known, map, offset + 1 - known);
+      m.quoteMapsKnown = static_cast<uint32_t>(offset + 1);
+    } else {
+      std::memset(m.quoteMaps + known, map, quote + 1 - known);
+      m.quoteMaps[quote + 1] = QuoteMapAfter(map, UChar(m.text[quote]));
+      m.quoteMapsKnown = static_cast<uint32_t>(quote + 2);
+    }
+  }
+  return m.quoteMaps[offset];
+}
+
+// InsideQuotesAt for a text in the open scope's text, offset before its end.
+int InsideQuotesOf(FollowerMemo& m, const char* text, size_t offset) {
+  const auto from = static_cast<size_t>(text - m.text);
+  const size_t to = from + offset;
+  if (to >= FollowerMemo::QUOTE_MAPS) return InsideQuotesAt(text, offset);
+  const uint8_t before = ScopeQuoteMap(m, from);
+  int start = 0;
+  while (QuoteImage(before, start) != 0) ++start;
+  const int state = QuoteImage(ScopeQuoteMap(m, to), start);
+  const int quote = state == 1 ? '\'' : '"';
+  return state != 0 && UChar(text[offset]) != quote ? 1 : 0;
+}
+
 int InsideQuotesAt(const char* text, size_t offset) {
   int quote = 0;
   for (size_t i = 0; i < offset; ++i) {
@@ -217,7 +283,7 @@ const char* WordOutsideQuotes(FollowerText& ft, const char* word, size_t before)
     at = FirstOccurrence(ft, word, 0, before);
     if (at == NOWHERE) return nullptr;
   }
-  if (InsideQuotesAt(ft.text, at)) return nullptr;
+  if (ft.scope ? InsideQuotesOf(*ft.scope, ft.text, at) : InsideQuotesAt(ft.text, at)) return nullptr;
   return ft.text + at;
 }
 
@@ -539,6 +605,8 @@ void OpenScope(FollowerMemo& m, const char* text, const char* end) {
   m.end = end;
   m.used = 0;
   m.next = 0;
+  m.quoteMapsKnown = 0;
+  m.quoteNext = UINT32_MAX;
   NewScopeSerial(m);
 }
 
@@ -559,6 +627,13 @@ FollowerScope::~FollowerScope() {
 int InsideQuotes(const char* text, const char* pos) {
   if (!text || !pos || pos < text) return 0;
   return InsideQuotesAt(text, static_cast<size_t>(pos - text));
+}
+
+int InsideQuotesInScope(const char* text, const char* pos) {
+  FollowerMemo& m = Ctx().followerMemo;
+  if (!text || !pos || pos < text) return 0;
+  if (!WithinScope(m, text, 0) || pos >= m.end) return InsideQuotes(text, pos);
+  return InsideQuotesOf(m, text, static_cast<size_t>(pos - text));
 }
 
 const char* FindWordOutsideQuotes(const char* text, const char* word) {

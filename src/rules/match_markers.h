@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "input/logical_lines.h"
 #include "rules/matcher.h"
 
 namespace qvpp {
@@ -92,6 +93,12 @@ struct FollowerMemo {
   uint32_t serial;    // of the open scope; 0 marks no scope, and slots of 0 are empty
   Extent extents[EXTENTS];  // extents of measured texts, by a hash of distance and length
   Step steps[STEPS];        // walk steps, by a hash of the distance
+  // How the scope's text before each offset acts on the quote state of a
+  // scan (QuoteMap), for the offsets below quoteMapsKnown.
+  static constexpr uint32_t QUOTE_MAPS = LINE_BUFFER_SIZE;
+  uint8_t quoteMaps[QUOTE_MAPS];
+  uint32_t quoteMapsKnown;
+  uint32_t quoteNext;  // offset of the first quote (or the terminator) not taken in; UINT32_MAX: not looked for
 };
 
 // Opens a follower scope over text for its lifetime. The text must stay as it
@@ -133,6 +140,10 @@ const char* FindWordOutsideQuotes(const char* text, const char* word);
 // 1 when pos lies strictly inside a quoted string of text (or after an
 // opening quote that is never closed).
 int InsideQuotes(const char* text, const char* pos);
+// The same for a text in the open follower scope's text, pos within it and
+// before its end, told from what the scope knows of its text's quotes: no
+// walk from text to pos. Other texts are walked.
+int InsideQuotesInScope(const char* text, const char* pos);
 // Does the text begin with one alternative of the restricted-word list? The
 // words as written in the rule, joined by the blanks of the text, go to dest
 // (capacity bytes free); *count is the length matched, without trailing

@@ -107,6 +107,26 @@ TEST_F(MatchMarkers, QuotesHideOnlyTheFirstOccurrence) {
   EXPECT_EQ(InsideQuotes("", ""), 0);
 }
 
+// Within a follower scope the answer comes from the scope's text as a whole:
+// it must be the walk's from every place of the text to every later one.
+TEST_F(MatchMarkers, InsideQuotesFromTheScopeAsFromAWalk) {
+  const char pieces[] = "''\"\"'\"ab ";
+  uint32_t seed = 7;
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    const int length = round % 40;
+    for (int i = 0; i < length; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      text += pieces[(seed >> 16) % (sizeof pieces - 1)];
+    }
+    const char* t = text.c_str();
+    FollowerScope scope(t);
+    for (size_t from = 0; from <= text.size(); ++from)
+      for (size_t at = from; at < text.size(); ++at)
+        ASSERT_EQ(InsideQuotesInScope(t + from, t + at), InsideQuotes(t + from, t + at)) << text << " " << from << " " << at;
+  }
+}
+
 TEST_F(MatchMarkers, FollowersByKind) {
   struct Case {
     const char* name;
