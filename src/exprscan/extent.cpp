@@ -247,6 +247,9 @@ namespace {
 //   identifier cut off one) scans as a name only once c lies beyond its
 //   first ".": its first characters then hold a "." too and are the dotted
 //   word's whole match, as nothing starting there takes in a "." and more.
+//   The same for such a word, a backslash and a path after it: beyond the
+//   backslash the path rule matches the first characters whole, the run
+//   before it being followed by the backslash there too.
 // - With the k tokens all those before that name, and the name the part of a
 //   dotted word before a logical operator (the word's match ran on over the
 //   whole dotted run and was cut back), c beyond the operator and within the
@@ -383,13 +386,19 @@ class ShrinkGuide {
   // A character a dotted word starts with that no identifier does.
   static bool IsDottedStart(int c) { return (c >= '0' && c <= '9') || c == '$' || c == '?'; }
 
-  // The text [from, to) holds a "." and only characters of a dotted word.
+  // The text [from, to) holds a "." and only characters of a dotted word,
+  // or such a text, a backslash and characters of a path after it.
   bool DottedWordAt(uint32_t from, uint32_t to) const {
     bool dot = false;
-    for (uint32_t i = from; i < to; ++i) {
+    uint32_t i = from;
+    for (; i < to && s_.source[i] != '\\'; ++i) {
       const int c = UChar(s_.source[i]);
       if (!IsDottedChar(c)) return false;
       dot = dot || c == '.';
+    }
+    for (; i < to; ++i) {
+      const int c = UChar(s_.source[i]);
+      if (!IsDottedChar(c) && c != '*' && c != '\\') return false;
     }
     return dot;
   }
