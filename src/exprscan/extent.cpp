@@ -249,7 +249,9 @@ namespace {
 //   word's whole match, as nothing starting there takes in a "." and more.
 //   The same for such a word, a backslash and a path after it: beyond the
 //   backslash the path rule matches the first characters whole, the run
-//   before it being followed by the backslash there too.
+//   before it being followed by the backslash there too. And a macro that
+//   starts with "&" scans as a macro once c lies beyond the character after
+//   the "&": only the macro rules match at "&" and more than the "&" alone.
 // - With the k tokens all those before that name, and the name the part of a
 //   dotted word before a logical operator (the word's match ran on over the
 //   whole dotted run and was cut back), c beyond the operator and within the
@@ -281,6 +283,13 @@ class ShrinkGuide {
       for (uint32_t i = failStart_; i < failEnd_; ++i) plainFailed_ = plainFailed_ && IsIdentChar(UChar(s.source[i]));
       nameFailed_ = plainFailed_ || (!Starts("NIL") && !Starts("CONTEXT."));
       if (s.lastCode == TOK_IDENT) FindDottedRun(length);
+    } else if (name && s.markCount > 0 && s.markCount < SCAN_TOKENS_MAX && s.tokenEnd <= length &&
+               s.lastCode == TOK_MACRO && s.source[s.tokenStart] == '&') {
+      failStart_ = s.tokenStart;
+      failEnd_ = s.tokenEnd;
+      failMark_ = s.markCount - 1;
+      nameFailed_ = true;
+      nameAfter_ = failStart_ + 1;
     } else if (name && s.markCount > 0 && s.markCount < SCAN_TOKENS_MAX && s.tokenEnd <= length &&
                IsDottedStart(UChar(s.source[s.tokenStart])) && DottedWordAt(s.tokenStart, s.tokenEnd)) {
       failStart_ = s.tokenStart;
