@@ -252,6 +252,8 @@ namespace {
 //   before it being followed by the backslash there too. And a macro that
 //   starts with "&" scans as a macro once c lies beyond the character after
 //   the "&": only the macro rules match at "&" and more than the "&" alone.
+//   Likewise a number of digits only: its first characters scan as such a
+//   number, which the parser turns down as it did the whole.
 // - With the k tokens all those before that name, and the name the part of a
 //   dotted word before a logical operator (the word's match ran on over the
 //   whole dotted run and was cut back), c beyond the operator and within the
@@ -281,21 +283,28 @@ class ShrinkGuide {
       nameAfter_ = failStart_;
       plainFailed_ = true;
       for (uint32_t i = failStart_; i < failEnd_; ++i) plainFailed_ = plainFailed_ && IsIdentChar(UChar(s.source[i]));
-      nameFailed_ = plainFailed_ || (!Starts("NIL") && !Starts("CONTEXT."));
+      prefixesFail_ = plainFailed_ || (!Starts("NIL") && !Starts("CONTEXT."));
       if (s.lastCode == TOK_IDENT) FindDottedRun(length);
+    } else if (s.lastCode == TOK_NUMBER && s.markCount > 0 && s.markCount < SCAN_TOKENS_MAX &&
+               s.tokenEnd <= length && DigitsAt(s.tokenStart, s.tokenEnd)) {
+      failStart_ = s.tokenStart;
+      failEnd_ = s.tokenEnd;
+      failMark_ = s.markCount - 1;
+      prefixesFail_ = true;
+      nameAfter_ = failStart_;
     } else if (name && s.markCount > 0 && s.markCount < SCAN_TOKENS_MAX && s.tokenEnd <= length &&
                s.lastCode == TOK_MACRO && s.source[s.tokenStart] == '&') {
       failStart_ = s.tokenStart;
       failEnd_ = s.tokenEnd;
       failMark_ = s.markCount - 1;
-      nameFailed_ = true;
+      prefixesFail_ = true;
       nameAfter_ = failStart_ + 1;
     } else if (name && s.markCount > 0 && s.markCount < SCAN_TOKENS_MAX && s.tokenEnd <= length &&
                IsDottedStart(UChar(s.source[s.tokenStart])) && DottedWordAt(s.tokenStart, s.tokenEnd)) {
       failStart_ = s.tokenStart;
       failEnd_ = s.tokenEnd;
       failMark_ = s.markCount - 1;
-      nameFailed_ = true;
+      prefixesFail_ = true;
       nameAfter_ = FirstDot(failStart_);
       if (s.lastCode == TOK_IDENT) FindDottedRun(length);
     } else if ((s.lastCode == TOK_NOT || s.lastCode == TOK_AND || s.lastCode == TOK_OR) && s.markCount > 1 &&
@@ -326,7 +335,7 @@ class ShrinkGuide {
   // Whether the cut at cut may parse; asked for falling cuts only.
   bool MayParse(uint32_t cut) {
     while (kept_ > 0 && s_.marks[kept_ - 1].reach > cut) --kept_;
-    if (nameFailed_ && cut > nameAfter_ && cut < failEnd_ && kept_ == failMark_ && !(plainFailed_ && SpellsNil(cut)))
+    if (prefixesFail_ && cut > nameAfter_ && cut < failEnd_ && kept_ == failMark_ && !(plainFailed_ && SpellsNil(cut)))
       return false;
     if (cut >= operatorEnd_ && cut <= runEnd_ && kept_ == failMark_) return false;
     const ScanMark none{0, 0, 0, 0, 0};
@@ -412,6 +421,13 @@ class ShrinkGuide {
     return dot;
   }
 
+  // The text [from, to) is digits only.
+  bool DigitsAt(uint32_t from, uint32_t to) const {
+    for (uint32_t i = from; i < to; ++i)
+      if (s_.source[i] < '0' || s_.source[i] > '9') return false;
+    return true;
+  }
+
   // Offset of the first "." from from on; there is one.
   uint32_t FirstDot(uint32_t from) const {
     while (s_.source[from] != '.') ++from;
@@ -422,7 +438,7 @@ class ShrinkGuide {
   bool SpellsNil(uint32_t cut) const { return cut - failStart_ == 3 && Starts("NIL"); }
 
   ExprScanState& s_;
-  bool nameFailed_ = false;               // the parse failed at a name whose cuts fail too
+  bool prefixesFail_ = false;             // the parse failed at a token whose cuts fail too
   bool plainFailed_ = false;              // that name is a plain identifier
   uint32_t failStart_ = 0;                // where that name starts
   uint32_t nameAfter_ = 0;                // cuts beyond it scan as a name

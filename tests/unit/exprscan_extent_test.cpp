@@ -185,6 +185,8 @@ TEST(Extent, ShrinkingEndsWhereTryingEveryCutEnds) {
       "'' 3N.3N.\\2*.b c", "1 4.a\\.or.b x", "'q' 7\\a.b", "1 $.x*\\y",
       // or at a macro starting with "&"
       "'' &SET&SET&S x", "1 &m.x.&n y", "f() &a1&&b", "'' &_.&(x)",
+      // or at a number
+      "'' 333 x", "a 0x1F", "'' 1234.5", "x 12e3 y", "'' 0012",
       // or at that operator, right after the name
       "0q.notq.not.r.s x", "a + $b.not.c.d", "{|a.and.b| b}", "{|q.Or.z.OR.w| 1} x", "?x.not.y", "a.NOT.b.not.c",
       // with tokens no expression ends with before blanks: operators, openers, separators
@@ -241,12 +243,13 @@ TEST(Extent, LongArgumentsNeedFewParses) {
   std::string digits = "''" + repeat("0.Y.", 500);
   std::string digitPath = "''" + repeat("3N.", 500) + "\\2";
   std::string macro = "''" + repeat("&SET", 500);
+  std::string number = "''" + std::string(2000, '3');
   const struct {
     const std::string& text;
     std::string element;
   } cases[] = {{open, open.substr(0, open.find('('))}, {blanks, "a + b"}, {path, "f(x)"},
                {dotted, dotted.substr(0, dotted.find(')') + 1)}, {signs, "x := (1*2)"},
-               {nots, nots.substr(0, nots.find(".not.") + 4)}, {digits, "''"}, {digitPath, "''"}, {macro, "''"}};
+               {nots, nots.substr(0, nots.find(".not.") + 4)}, {digits, "''"}, {digitPath, "''"}, {macro, "''"}, {number, "''"}};
   for (const auto& c : cases) {
     uint32_t before = Ctx().scan.parses;
     EXPECT_EQ(Extent(FindListElementEnd, c.text), c.element);
