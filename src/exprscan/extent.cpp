@@ -275,40 +275,23 @@ class ShrinkGuide {
   explicit ShrinkGuide(ExprScanState& s) : s_(s), kept_(s.markCount) {
     const uint32_t length = s.limit - 1;  // the text, without its ";"
     const bool name = s.lastCode == TOK_IDENT || s.lastCode == TOK_MACRO || s.lastCode == TOK_PATHWORD;
-    if (name && s.markCount > 0 && s.markCount < SCAN_TOKENS_MAX && s.tokenEnd <= length &&
-        IsIdentStart(UChar(s.source[s.tokenStart]))) {
-      failStart_ = s.tokenStart;
-      failEnd_ = s.tokenEnd;
-      failMark_ = s.markCount - 1;
-      nameAfter_ = failStart_;
+    const bool marked = s.markCount > 0 && s.markCount < SCAN_TOKENS_MAX && s.tokenEnd <= length;
+    const int first = marked ? UChar(s.source[s.tokenStart]) : 0;
+    if (marked && name && IsIdentStart(first)) {
+      FailedAt(s.tokenStart);
       plainFailed_ = true;
       for (uint32_t i = failStart_; i < failEnd_; ++i) plainFailed_ = plainFailed_ && IsIdentChar(UChar(s.source[i]));
       prefixesFail_ = plainFailed_ || (!Starts("NIL") && !Starts("CONTEXT."));
       if (s.lastCode == TOK_IDENT) FindDottedRun(length);
-    } else if (s.lastCode == TOK_NUMBER && s.markCount > 0 && s.markCount < SCAN_TOKENS_MAX &&
-               s.tokenEnd <= length && DigitsAt(s.tokenStart, s.tokenEnd)) {
-      failStart_ = s.tokenStart;
-      failEnd_ = s.tokenEnd;
-      failMark_ = s.markCount - 1;
-      prefixesFail_ = true;
-      nameAfter_ = failStart_;
-    } else if (name && s.markCount > 0 && s.markCount < SCAN_TOKENS_MAX && s.tokenEnd <= length &&
-               s.lastCode == TOK_MACRO && s.source[s.tokenStart] == '&') {
-      failStart_ = s.tokenStart;
-      failEnd_ = s.tokenEnd;
-      failMark_ = s.markCount - 1;
-      prefixesFail_ = true;
-      nameAfter_ = failStart_ + 1;
-    } else if (name && s.markCount > 0 && s.markCount < SCAN_TOKENS_MAX && s.tokenEnd <= length &&
-               IsDottedStart(UChar(s.source[s.tokenStart])) && DottedWordAt(s.tokenStart, s.tokenEnd)) {
-      failStart_ = s.tokenStart;
-      failEnd_ = s.tokenEnd;
-      failMark_ = s.markCount - 1;
-      prefixesFail_ = true;
-      nameAfter_ = FirstDot(failStart_);
+    } else if (marked && s.lastCode == TOK_NUMBER && DigitsAt(s.tokenStart, s.tokenEnd)) {
+      FailedAt(s.tokenStart);
+    } else if (marked && s.lastCode == TOK_MACRO && first == '&') {
+      FailedAt(s.tokenStart + 1);
+    } else if (marked && name && IsDottedStart(first) && DottedWordAt(s.tokenStart, s.tokenEnd)) {
+      FailedAt(FirstDot(s.tokenStart));
       if (s.lastCode == TOK_IDENT) FindDottedRun(length);
-    } else if ((s.lastCode == TOK_NOT || s.lastCode == TOK_AND || s.lastCode == TOK_OR) && s.markCount > 1 &&
-               s.markCount < SCAN_TOKENS_MAX && s.tokenEnd <= length && s.marks[s.markCount - 2].code == TOK_IDENT &&
+    } else if (marked && (s.lastCode == TOK_NOT || s.lastCode == TOK_AND || s.lastCode == TOK_OR) &&
+               s.markCount > 1 && s.marks[s.markCount - 2].code == TOK_IDENT &&
                s.marks[s.markCount - 2].end == s.tokenStart) {
       // The name before the operator starts after the blanks that follow the token before it.
       uint32_t start = s.markCount > 2 ? s.marks[s.markCount - 3].end : 0;
@@ -400,6 +383,16 @@ class ShrinkGuide {
     runEnd_ = end;
   }
 
+  // The parse failed at its last token, whose cuts beyond offset after scan
+  // as a token the parser takes as it took that one.
+  void FailedAt(uint32_t after) {
+    failStart_ = s_.tokenStart;
+    failEnd_ = s_.tokenEnd;
+    failMark_ = s_.markCount - 1;
+    nameAfter_ = after;
+    prefixesFail_ = true;
+  }
+
   static bool IsDottedChar(int c) { return IsIdentChar(c) || c == '$' || c == '.' || c == '?'; }
   // A character a dotted word starts with that no identifier does.
   static bool IsDottedStart(int c) { return (c >= '0' && c <= '9') || c == '$' || c == '?'; }
@@ -439,9 +432,9 @@ class ShrinkGuide {
 
   ExprScanState& s_;
   bool prefixesFail_ = false;             // the parse failed at a token whose cuts fail too
-  bool plainFailed_ = false;              // that name is a plain identifier
-  uint32_t failStart_ = 0;                // where that name starts
-  uint32_t nameAfter_ = 0;                // cuts beyond it scan as a name
+  bool plainFailed_ = false;              // that token is a plain identifier
+  uint32_t failStart_ = 0;                // where that token starts
+  uint32_t nameAfter_ = 0;                // cuts beyond it scan alike
   uint32_t failEnd_ = 0;                  // and ends
   uint32_t failMark_ = 0;                 // its mark: all before it scan alike
   uint32_t operatorEnd_ = UINT32_MAX;     // after the logical operator it was cut off before, if it was
