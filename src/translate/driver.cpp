@@ -303,6 +303,7 @@ constexpr PassRestart NO_RESTART{false, 0, NO_OFFSET, false, NO_OFFSET, false, 0
 struct PassStart {
   uint32_t defineFrom;     // token offset the define stage begins at
   uint32_t translateFrom;  // token offset the translate stage may begin at
+  uint32_t unchanged;      // the tokens before it read as in the last pass
 };
 
 // What a token stage tells of its walk.
@@ -312,6 +313,8 @@ struct StageWalk {
   TriedLog* tried;         // the stage's tried tokens, kept from the walk's start on
   uint32_t replacedAt;     // out: offset of the token replaced, or NO_OFFSET
   uint32_t replacedEnd;    // out: offset in the output after the replacing text
+  const PassRestart* last; // what the last pass left, when it replaced a token
+  uint32_t unchanged;      // the tokens before it read as in the last pass (PassStart)
 };
 
 void ClearTried(TriedLog* log) {
@@ -540,13 +543,40 @@ uint32_t UnchangedTokenEnd(const Context& ctx, const char* line, uint32_t at) {
 // Where the stages begin after the last pass's replacement: no further than
 // the unchanged tokens, nor than the first token each stage tried a rule on.
 PassStart StartAfter(const Context& ctx, const char* line, const PassRestart& restart) {
-  if (!restart.valid) return PassStart{0, 0};
+  if (!restart.valid) return PassStart{0, 0, 0};
   const uint32_t unchanged = UnchangedTokenEnd(ctx, line, restart.at);
-  PassStart start{unchanged, 0};
+  PassStart start{unchanged, 0, unchanged};
   if (restart.defineTried < start.defineFrom) start.defineFrom = restart.defineTried;
   if (restart.translateRan)
     start.translateFrom = restart.translateTried < unchanged ? restart.translateTried : unchanged;
   return start;
+}
+
+// The walk at the token at offset from passes over the unchanged tokens up to
+// the one at offset to, of which the last pass knew what the walk notes: the
+// token offsets are those it recorded (the define stage keeps them, up to
+// recorded), and the survey takes what it found among them. False, having
+// done nothing, when the offsets are not at hand.
+bool PassOverUnchanged(Context& ctx, const StageWalk& walk, LineSurvey* survey, bool record, uint32_t recorded,
+                       uint32_t from, uint32_t to) {
+  if (record) {
+    const uint16_t* found = std::lower_bound(ctx.walkStarts + ctx.walkStartCount, ctx.walkStarts + recorded, to);
+    if (found == ctx.walkStarts + recorded || *found != to) return false;
+    ctx.walkStartCount = static_cast<uint32_t>(found - ctx.walkStarts) + 1;
+  }
+  if (survey) {
+    const PassRestart& last = *walk.last;
+    if (!survey->translateFound && last.translateFound && last.translateStart > from && last.translateStart <= to) {
+      survey->translateFound = true;
+      survey->translateStart = last.translateStart;
+    }
+    if (survey->commandsIdle && last.idleEndedAt != NO_OFFSET && last.idleEndedAt > from &&
+        last.idleEndedAt <= to) {
+      survey->commandsIdle = false;
+      survey->idleEndedAt = last.idleEndedAt;
+    }
+  }
+  return true;
 }
 
 // The token stage over input into output; the tokens before start are known
@@ -571,6 +601,7 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
   LineSurvey* survey = walk ? walk->survey : nullptr;
   if (survey && (SurveyComplete(*survey) || survey->resume != input + start)) survey = nullptr;
   bool record = walk && walk->record;
+  const uint32_t recorded = ctx.walkStartCount;  // the offsets the last walks recorded
   if (record) TruncateTokenStarts(ctx, start);
   // The tokens tried in vain before, still so: the walk passes over them.
   TriedLog* log = walk ? walk->tried : nullptr;
@@ -606,8 +637,24 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
     if (log) {
       if (cursor < log->count && log->tokens[cursor].at < at) log->count = cursor;  // passed by: not kept
       if (cursor < log->count && log->tokens[cursor].at == at && log->tokens[cursor].read != TRY_AGAIN) {
+        // A run of such tokens the last pass read alike is passed over at once.
+        uint32_t last = cursor;
+        while (last + 1 < log->count && log->tokens[last + 1].read != TRY_AGAIN &&
+               log->tokens[last + 1].at < walk->unchanged)
+          ++last;
+        uint32_t length = n;
+        if (last > cursor && walk->last &&
+            PassOverUnchanged(ctx, *walk, survey, record, recorded, at, log->tokens[last].at)) {
+          if (survey && SurveyComplete(*survey)) {
+            survey->resume = nullptr;
+            survey = nullptr;
+          }
+          pos = input + log->tokens[last].at;
+          length = RuleTokenLength(pos, &isWord);
+          cursor = last;
+        }
         ++cursor;
-        pos += n;
+        pos += length;
         continue;
       }
     }
@@ -741,14 +788,18 @@ void TranslateLine(SourceFile* source, ConditionStack* stack) {
     LineSurvey survey = BeginSurvey(ctx, lineA);
     const PassRestart last = restart;
     restart = NO_RESTART;
-    StageWalk defineWalk{&survey, true, &ctx.triedDefines, NO_OFFSET, 0};
+    StageWalk defineWalk{&survey, true, &ctx.triedDefines, NO_OFFSET, 0, nullptr, 0};
     // The translate stage's tokens are known from its last walk only when
     // the line changed by its replacement since.
     if (!last.valid || !last.translateRan) ClearTried(&ctx.triedTranslates);
     if (!last.valid) ClearTried(&ctx.triedDefines);
-    PassStart from{0, 0};
+    PassStart from{0, 0, 0};
     if (survey.walk) {
       from = StartAfter(ctx, lineA, last);
+      if (last.valid) {
+        defineWalk.last = &last;
+        defineWalk.unchanged = from.unchanged;
+      }
       if (from.defineFrom) ResumeSurvey(&survey, lineA, last, from.defineFrom);
       if (ApplyTokenRulesFrom(lineA, from.defineFrom, lineB, LINE_BUFFER_SIZE, ctx.defines, 1, &defineWalk)) {
         const auto length = static_cast<uint32_t>(strlen(lineB));
@@ -766,7 +817,8 @@ void TranslateLine(SourceFile* source, ConditionStack* stack) {
     // A stage with nothing to change gives the line back as it was.
     if (survey.translateFound) {
       const uint32_t start = from.translateFrom > survey.translateStart ? from.translateFrom : survey.translateStart;
-      StageWalk translateWalk{nullptr, false, &ctx.triedTranslates, NO_OFFSET, 0};
+      StageWalk translateWalk{nullptr, false, &ctx.triedTranslates, NO_OFFSET, 0, last.valid ? &last : nullptr,
+                              from.unchanged};
       if (ApplyTokenRulesFrom(lineA, start, lineB, LINE_BUFFER_SIZE, ctx.translates, 0, &translateWalk)) {
         // The define stage walked the line and replaced nothing.
         const auto length = static_cast<uint32_t>(strlen(lineB));

@@ -116,6 +116,26 @@ TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
   }
 }
 
+TEST(Passes, TokensPassedOverAsTriedInVainAreNotedAsWalked) {
+  // The call left open at the start reads up to the change on every pass, so
+  // each pass tries it again, then passes over the calls tried in vain after
+  // it (and the translate keys among them) at once. The line must come out
+  // as the same line given already grown does.
+  std::string rules = "#define F(a,b) [a b]\n#xtranslate Q => q\n#command F(<x>) <*y*> => cmd <x>\n";
+  std::string grown = "F({1, ";
+  for (int i = 1; i <= 40; ++i) {
+    const std::string body = "+ F(1) + Q";
+    rules += "#define G" + std::to_string(i) + " " + body + " G" + std::to_string(i + 1) + "\n";
+    grown += body + " ";
+  }
+  rules += "#define G41 end\n";
+  grown += "end";
+  const std::string direct = Translate(rules + grown);
+  const std::string walked = Translate(rules + "F({1, G1");
+  ASSERT_FALSE(direct.empty());
+  EXPECT_EQ(walked.substr(walked.rfind('\n') + 1), direct.substr(direct.rfind('\n') + 1));
+}
+
 TEST(Passes, WordsARuleNeedsAreLookedForFromItsKeyOn) {
   const PassCase cases[] = {
       // Found in any case, and as the abbreviation a command allows.
