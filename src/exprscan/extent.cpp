@@ -95,7 +95,12 @@ bool Probe(uint64_t key, const char* text, uint32_t length, int element, uint32_
     const ExtentMemoEntry& e = set[w];
     if (e.key != key || e.element != element) continue;
     if (e.seen > e.length ? e.length != length : e.seen > length) continue;
-    if (!Intact(e) || std::memcmp(s.extentRing + e.at % EXTENT_RING_SIZE, text, KeptOf(e)) != 0) continue;
+    if (!Intact(e)) continue;
+    // Texts alike at their start (they share the key) differ most often at their end: that is compared first.
+    const char* kept = s.extentRing + e.at % EXTENT_RING_SIZE;
+    const uint32_t n = KeptOf(e);
+    const uint32_t tail = n < 8 ? n : 8;
+    if (std::memcmp(kept + n - tail, text + n - tail, tail) != 0 || std::memcmp(kept, text, n - tail) != 0) continue;
     *end = e.end;
     *seen = e.seen;
     return true;
