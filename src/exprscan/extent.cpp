@@ -246,8 +246,9 @@ namespace {
 //   parser, in the same state, turns down the same way. The three kinds of
 //   name stand side by side wherever the grammar has one, so the parser takes
 //   each the same way. Only NIL and CONTEXT.PARAMLIST start like a name and
-//   are not one of the three: a name starting with either is left out (but a
-//   plain identifier's first characters spell NIL only when they are NIL).
+//   are not one of the three: of a name starting with either, only the cuts
+//   in its leading run of identifier characters count, which scan as an
+//   identifier (and its first characters spell NIL only when they are NIL).
 //   A dotted word that starts with a digit, "$" or "?" (a path word, or the
 //   identifier cut off one) scans as a name only once c lies beyond its
 //   first ".": its first characters then hold a "." too and are the dotted
@@ -284,9 +285,14 @@ class ShrinkGuide {
     const int first = marked ? UChar(s.source[s.tokenStart]) : 0;
     if (marked && name && IsIdentStart(first)) {
       FailedAt(s.tokenStart);
-      plainFailed_ = true;
-      for (uint32_t i = failStart_; i < failEnd_; ++i) plainFailed_ = plainFailed_ && IsIdentChar(UChar(s.source[i]));
-      prefixesFail_ = plainFailed_ || (!Starts("NIL") && !Starts("CONTEXT."));
+      bool plain = true;
+      for (uint32_t i = failStart_; i < failEnd_; ++i) plain = plain && IsIdentChar(UChar(s.source[i]));
+      if (!plain && (Starts("NIL") || Starts("CONTEXT."))) {
+        // Only the identifier its first characters spell scans as one.
+        uint32_t end = failStart_;
+        while (IsIdentChar(UChar(s.source[end]))) ++end;
+        nameUpTo_ = end;
+      }
       if (s.lastCode == TOK_IDENT) FindDottedRun(length);
     } else if (marked && s.lastCode == TOK_NUMBER && DigitsAt(s.tokenStart, s.tokenEnd)) {
       FailedAt(s.tokenStart);
@@ -323,7 +329,8 @@ class ShrinkGuide {
   // Whether the cut at cut may parse; asked for falling cuts only.
   bool MayParse(uint32_t cut) {
     while (kept_ > 0 && s_.marks[kept_ - 1].reach > cut) --kept_;
-    if (prefixesFail_ && cut > nameAfter_ && cut < failEnd_ && kept_ == failMark_ && !(plainFailed_ && SpellsNil(cut)))
+    if (prefixesFail_ && cut > nameAfter_ && cut < failEnd_ && cut <= nameUpTo_ && kept_ == failMark_ &&
+        !SpellsNil(cut))
       return false;
     if (cut >= operatorEnd_ && cut <= runEnd_ && kept_ == failMark_) return false;
     const ScanMark none{0, 0, 0, 0, 0};
@@ -437,9 +444,9 @@ class ShrinkGuide {
 
   ExprScanState& s_;
   bool prefixesFail_ = false;             // the parse failed at a token whose cuts fail too
-  bool plainFailed_ = false;              // that token is a plain identifier
   uint32_t failStart_ = 0;                // where that token starts
   uint32_t nameAfter_ = 0;                // cuts beyond it scan alike
+  uint32_t nameUpTo_ = UINT32_MAX;        // and up to it
   uint32_t failEnd_ = 0;                  // and ends
   uint32_t failMark_ = 0;                 // its mark: all before it scan alike
   uint32_t operatorEnd_ = UINT32_MAX;     // after the logical operator it was cut off before, if it was

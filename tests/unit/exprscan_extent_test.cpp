@@ -177,7 +177,8 @@ TEST(Extent, ShrinkingEndsWhereTryingEveryCutEnds) {
       "5NILx", "5 nilNIL_1", "@NIL2 x", "@ab.and.c", "a.b.c.d e f", "1 a$b", "f(1 abc_9 d", "{|a| b c}",
       // or at a macro or path word, some starting like NIL or CONTEXT.PARAMLIST
       "f() ab.c?d.or.e x", "a) NIL*x.y z", "a) nil&m.b c", "(1) Context.ParamList_2 x", "x] _a\\b.c d",
-      "1 w&m.&n.x y", "a) NIL?b", "b c:\\x*.y",
+      "1 w&m.&n.x y", "a) NIL?b", "b c:\\x*.y", "'' NILcQNILcQ\\3 x", "1 nil.x.y", "'' NILab&c.d", "1 Nil*\\x",
+      "1 CONTEXT.x y", "'' contextab\\c", "1 NIL&x", "'' nIl$a",
       // or at a name cut off a dotted word before a logical operator
       "f() __q.or.b.or.c*", "(a) b.and.c.or.d x", "1 a.not.b.and.c", "f(x) A.Or.B.oR x", "1 a.b.and.",
       // or at a dotted word starting with a digit, "$" or "?"
@@ -244,12 +245,13 @@ TEST(Extent, LongArgumentsNeedFewParses) {
   std::string digitPath = "''" + repeat("3N.", 500) + "\\2";
   std::string macro = "''" + repeat("&SET", 500);
   std::string number = "''" + std::string(2000, '3');
+  std::string nilPath = "''" + repeat("NILcQ", 400) + "\\3";
   const struct {
     const std::string& text;
     std::string element;
   } cases[] = {{open, open.substr(0, open.find('('))}, {blanks, "a + b"}, {path, "f(x)"},
                {dotted, dotted.substr(0, dotted.find(')') + 1)}, {signs, "x := (1*2)"},
-               {nots, nots.substr(0, nots.find(".not.") + 4)}, {digits, "''"}, {digitPath, "''"}, {macro, "''"}, {number, "''"}};
+               {nots, nots.substr(0, nots.find(".not.") + 4)}, {digits, "''"}, {digitPath, "''"}, {macro, "''"}, {number, "''"}, {nilPath, "''"}};
   for (const auto& c : cases) {
     uint32_t before = Ctx().scan.parses;
     EXPECT_EQ(Extent(FindListElementEnd, c.text), c.element);
