@@ -291,7 +291,7 @@ class ShrinkGuide {
         // Only the identifier its first characters spell scans as one.
         uint32_t end = failStart_;
         while (IsIdentChar(UChar(s.source[end]))) ++end;
-        nameUpTo_ = end;
+        cutsUpTo_ = end;
       }
       if (s.lastCode == TOK_IDENT) FindDottedRun(length);
     } else if (marked && s.lastCode == TOK_NUMBER && DigitsAt(s.tokenStart, s.tokenEnd)) {
@@ -329,7 +329,7 @@ class ShrinkGuide {
   // Whether the cut at cut may parse; asked for falling cuts only.
   bool MayParse(uint32_t cut) {
     while (kept_ > 0 && s_.marks[kept_ - 1].reach > cut) --kept_;
-    if (prefixesFail_ && cut > nameAfter_ && cut < failEnd_ && cut <= nameUpTo_ && kept_ == failMark_ &&
+    if (prefixesFail_ && cut > cutsAfter_ && cut < failEnd_ && cut <= cutsUpTo_ && kept_ == failMark_ &&
         !SpellsNil(cut))
       return false;
     if (cut >= operatorEnd_ && cut <= runEnd_ && kept_ == failMark_) return false;
@@ -401,7 +401,7 @@ class ShrinkGuide {
     failStart_ = s_.tokenStart;
     failEnd_ = s_.tokenEnd;
     failMark_ = s_.markCount - 1;
-    nameAfter_ = after;
+    cutsAfter_ = after;
     prefixesFail_ = true;
   }
 
@@ -445,9 +445,9 @@ class ShrinkGuide {
   ExprScanState& s_;
   bool prefixesFail_ = false;             // the parse failed at a token whose cuts fail too
   uint32_t failStart_ = 0;                // where that token starts
-  uint32_t nameAfter_ = 0;                // cuts beyond it scan alike
-  uint32_t nameUpTo_ = UINT32_MAX;        // and up to it
   uint32_t failEnd_ = 0;                  // and ends
+  uint32_t cutsAfter_ = 0;                // its cuts beyond it scan alike
+  uint32_t cutsUpTo_ = UINT32_MAX;        // and up to it
   uint32_t failMark_ = 0;                 // its mark: all before it scan alike
   uint32_t operatorEnd_ = UINT32_MAX;     // after the logical operator it was cut off before, if it was
   uint32_t runEnd_ = 0;                   // and after the dotted run it was cut off

@@ -1,6 +1,7 @@
 #include "rules/keyword.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "rules/rule_model.h"
 #include "text/char_class.h"
@@ -16,6 +17,28 @@ int CompareFolded(const char* a, const char* b, size_t n) {
     if (x == 0) return 0;
   }
   return 0;
+}
+
+const char* FindFolded(const char* from, const char* end, const char* word, size_t length) {
+  if (static_cast<size_t>(end - from) < length) return nullptr;
+  const char* stop = end - length + 1;  // a match begins before it
+  const int upper = ToUpper(UChar(word[0]));
+  const int lower = upper >= 'A' && upper <= 'Z' ? upper - 'A' + 'a' : upper;
+  auto next = [stop](const char* at, int c) {
+    return at < stop ? static_cast<const char*>(memchr(at, c, static_cast<size_t>(stop - at))) : nullptr;
+  };
+  const char* u = next(from, upper);
+  const char* l = lower == upper ? nullptr : next(from, lower);
+  while (u || l) {
+    const bool takeUpper = u && (!l || u < l);
+    const char* q = takeUpper ? u : l;
+    if (CompareFolded(q + 1, word + 1, length - 1) == 0) return q;
+    if (takeUpper)
+      u = next(q + 1, upper);
+    else
+      l = next(q + 1, lower);
+  }
+  return nullptr;
 }
 
 namespace {

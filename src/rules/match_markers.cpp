@@ -9,6 +9,7 @@
 #include "api/context.h"
 #include "exprscan/extent.h"
 #include "exprscan/scan_state.h"
+#include "rules/keyword.h"
 #include "rules/matcher.h"
 #include "rules/rule_model.h"
 #include "text/appends.h"
@@ -70,32 +71,14 @@ bool EqualFolded(const char* a, const char* b, size_t n) {
 }
 
 // First place i in [from, before) where word (any case, wordLength > 0)
-// occurs in text whole, ending by length; NOWHERE if none. The first
-// character is looked for in both cases with memchr, each kept until passed.
+// occurs in text whole, ending by length; NOWHERE if none.
 size_t FindFoldedIn(const char* text, size_t length, size_t from, size_t before, const char* word,
                     size_t wordLength) {
-  if (wordLength > length) return NOWHERE;
-  size_t lastStart = length - wordLength + 1;
-  if (before > lastStart) before = lastStart;
-  if (from >= before) return NOWHERE;
-  int upper = ToUpper(UChar(word[0]));
-  int lower = upper >= 'A' && upper <= 'Z' ? upper - 'A' + 'a' : -1;
-  auto next = [&](int c, size_t at) -> size_t {
-    if (c < 0 || at >= before) return NOWHERE;
-    const void* hit = memchr(text + at, c, before - at);
-    return hit ? static_cast<size_t>(static_cast<const char*>(hit) - text) : NOWHERE;
-  };
-  size_t nextUpper = next(upper, from);
-  size_t nextLower = next(lower, from);
-  for (;;) {
-    size_t i = nextUpper < nextLower ? nextUpper : nextLower;
-    if (i == NOWHERE) return NOWHERE;
-    size_t j = 1;
-    while (j < wordLength && ToUpper(UChar(text[i + j])) == ToUpper(UChar(word[j]))) ++j;
-    if (j == wordLength) return i;
-    if (i == nextUpper) nextUpper = next(upper, i + 1);
-    if (i == nextLower) nextLower = next(lower, i + 1);
-  }
+  if (wordLength > length || from >= before) return NOWHERE;
+  // A match that begins before before ends by before + wordLength - 1.
+  const size_t end = before < length - wordLength + 1 ? before + wordLength - 1 : length;
+  const char* at = FindFolded(text + from, text + end, word, wordLength);
+  return at ? static_cast<size_t>(at - text) : NOWHERE;
 }
 
 // Does [text, text + length) lie within the text of the open scope?
@@ -191,7 +174,21 @@ size_t FirstOccurrence(FollowerText& ft, const char* word, uint32_t ch, size_t b
   return at;
 }
 
-int InsideQuotesAt(const char* text, size_t offset);
+int InsideQuotesAt(const char* text, size_t offset) {
+  int quote = 0;
+  for (size_t i = 0; i < offset; ++i) {
+    int c = UChar(text[i]);
+    if (c == 0) return 0;
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    }
+  }
+  // The character at offset is inside when a string is open there and it is
+  // not the closing quote itself.
+  return quote && UChar(text[offset]) != quote ? 1 : 0;
+}
 
 // The quote state of a scan: 0 outside strings, 1 inside '...', 2 inside
 // "...". A quote character swaps the state outside with the state inside its
@@ -217,10 +214,6 @@ uint8_t QuoteMapAfter(uint8_t map, int c) {
 
 // The open scope's QuoteMap of its text before offset, which lies in it.
 uint8_t ScopeQuoteMap(FollowerMemo& m, size_t offset) {
-  if (m.quoteMapsKnown == 0) {
-    m.quoteMaps[0] = QUOTE_MAP_NONE;
-    m.quoteMapsKnown = 1;
-  }
   // Between two quotes the map stays as it is: a run is filled at once.
   while (m.quoteMapsKnown <= offset) {
     const uint32_t known = m.quoteMapsKnown;
@@ -257,22 +250,6 @@ int InsideQuotesOf(FollowerMemo& m, const char* text, size_t offset) {
   return state != 0 && UChar(text[offset]) != quote ? 1 : 0;
 }
 
-int InsideQuotesAt(const char* text, size_t offset) {
-  int quote = 0;
-  for (size_t i = 0; i < offset; ++i) {
-    int c = UChar(text[i]);
-    if (c == 0) return 0;
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    }
-  }
-  // The character at offset is inside when a string is open there and it is
-  // not the closing quote itself.
-  return quote && UChar(text[offset]) != quote ? 1 : 0;
-}
-
 // Only the first occurrence counts: one inside quotes hides any later one.
 // Occurrences starting at or after `before` are not looked for.
 const char* WordOutsideQuotes(FollowerText& ft, const char* word, size_t before) {
@@ -283,7 +260,7 @@ const char* WordOutsideQuotes(FollowerText& ft, const char* word, size_t before)
     at = FirstOccurrence(ft, word, 0, before);
     if (at == NOWHERE) return nullptr;
   }
-  if (ft.scope ? InsideQuotesOf(*ft.scope, ft.text, at) : InsideQuotesAt(ft.text, at)) return nullptr;
+  if (InsideQuotesInScope(ft.text, ft.text + at)) return nullptr;
   return ft.text + at;
 }
 
@@ -605,7 +582,8 @@ void OpenScope(FollowerMemo& m, const char* text, const char* end) {
   m.end = end;
   m.used = 0;
   m.next = 0;
-  m.quoteMapsKnown = 0;
+  m.quoteMaps[0] = QUOTE_MAP_NONE;
+  m.quoteMapsKnown = 1;
   m.quoteNext = UINT32_MAX;
   NewScopeSerial(m);
 }

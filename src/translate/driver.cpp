@@ -90,32 +90,6 @@ bool AtStatementEnd(const char* p) {
   return *p == '\0' || *p == ';';
 }
 
-// The first place in [pos, end) where the first length characters of word
-// (at least one) begin, compared without regard to case, or null. The
-// places worth comparing come from a search for the first character, one
-// stream per case.
-const char* FindFolded(const char* pos, const char* end, const char* word, uint32_t length) {
-  if (static_cast<size_t>(end - pos) < length) return nullptr;
-  const char* stop = end - length + 1;  // a match begins before it
-  const int upper = ToUpper(UChar(word[0]));
-  const int lower = upper >= 'A' && upper <= 'Z' ? upper - 'A' + 'a' : upper;
-  auto next = [stop](const char* from, int c) {
-    return from < stop ? static_cast<const char*>(memchr(from, c, stop - from)) : nullptr;
-  };
-  const char* u = next(pos, upper);
-  const char* l = lower == upper ? nullptr : next(pos, lower);
-  while (u || l) {
-    const bool takeUpper = u && (!l || u < l);
-    const char* q = takeUpper ? u : l;
-    if (CompareFolded(q + 1, word + 1, length - 1) == 0) return q;
-    if (takeUpper)
-      u = next(q + 1, upper);
-    else
-      l = next(q + 1, lower);
-  }
-  return nullptr;
-}
-
 // The text a walk tries rules on, with what it held for each rule: how often
 // the rule's demand character occurs from a place to the end, carried forward
 // while the places asked about move right, as the candidates of a walk do,
