@@ -88,7 +88,7 @@ uint32_t KeptOf(const ExtentMemoEntry& e) { return e.seen < e.length ? e.seen : 
 // Whether later writes to the ring left an entry's characters as they were.
 bool Intact(const ExtentMemoEntry& e) { return Scan().extentRingAt <= e.at + EXTENT_RING_SIZE; }
 
-bool Probe(uint64_t key, const char* text, uint32_t length, int element, uint32_t* end, uint32_t* seen) {
+const ExtentMemoEntry* Probe(uint64_t key, const char* text, uint32_t length, int element) {
   const ExprScanState& s = Scan();
   const ExtentMemoEntry* set = SetOf(key);
   for (uint32_t w = 0; w < EXTENT_MEMO_WAYS; ++w) {
@@ -101,18 +101,16 @@ bool Probe(uint64_t key, const char* text, uint32_t length, int element, uint32_
     const uint32_t n = KeptOf(e);
     const uint32_t tail = n < 8 ? n : 8;
     if (std::memcmp(kept + n - tail, text + n - tail, tail) != 0 || std::memcmp(kept, text, n - tail) != 0) continue;
-    *end = e.end;
-    *seen = e.seen;
-    return true;
+    return &e;
   }
-  return false;
+  return nullptr;
 }
 
-// The extent of text recorded by an earlier measurement, if one holds;
-// prefix is the PrefixKey of the text.
-bool RecallExtent(uint64_t prefix, const char* text, uint32_t length, int element, uint32_t* end, uint32_t* seen) {
-  return Probe(LengthKey(prefix, length), text, length, element, end, seen) ||
-         Probe(prefix, text, length, element, end, seen);
+// The earlier measurement of text that holds for it, if one is kept; prefix
+// is the PrefixKey of the text.
+const ExtentMemoEntry* RecallExtent(uint64_t prefix, const char* text, uint32_t length, int element) {
+  const ExtentMemoEntry* e = Probe(LengthKey(prefix, length), text, length, element);
+  return e ? e : Probe(prefix, text, length, element);
 }
 
 // Files entry under key, in an empty or overwritten way of its set if there is one.
@@ -131,9 +129,10 @@ void File(ExtentMemoEntry entry, uint64_t key) {
 }
 
 // Records an extent with the characters it depended on, under the text's PrefixKey.
-void RememberExtent(uint64_t prefix, const char* text, uint32_t length, uint32_t end, uint32_t seen, int element) {
+void RememberExtent(uint64_t prefix, const char* text, uint32_t length, uint32_t end, uint32_t seen, int element,
+                    const OpenGroup& group = OpenGroup{}) {
   ExprScanState& s = Scan();
-  ExtentMemoEntry entry{0, 0, seen, length, end, element};
+  ExtentMemoEntry entry{0, 0, seen, length, end, element, group.open, group.before};
   const uint32_t kept = KeptOf(entry);
   // The characters are written in one piece: a piece that would run past the
   // end of the ring starts again at its beginning.
@@ -515,7 +514,10 @@ int FindExpressionEndN(const char* text, size_t length, char* out, uint32_t capa
   uint32_t end;
   uint32_t recalledSeen;
   const uint64_t prefix = PrefixKey(text, static_cast<uint32_t>(length), 0);
-  if (!RecallExtent(prefix, text, static_cast<uint32_t>(length), 0, &end, &recalledSeen)) {
+  if (const ExtentMemoEntry* known = RecallExtent(prefix, text, static_cast<uint32_t>(length), 0)) {
+    end = known->end;
+    recalledSeen = known->seen;
+  } else {
     LoadText(text, length);
     ExprParse();
     end = DropBlanks(s.tokenStart);
@@ -531,20 +533,22 @@ int FindExpressionEndN(const char* text, size_t length, char* out, uint32_t capa
 }
 
 int FindListElementEndN(const char* text, size_t length, char* out, uint32_t capacity, uint32_t* count,
-                        uint32_t* seen) {
+                        uint32_t* seen, OpenGroup* group) {
   if (!text || !out || !count) return 0;
   *count = 0;
+  if (group) *group = OpenGroup{};
   if (length > SCAN_TEXT_MAX) {
     Empty(out, count);
     if (seen) *seen = 0;
     return 1;
   }
   ExprScanState& s = Scan();
-  uint32_t recalled;
-  uint32_t recalledSeen;
   const uint64_t prefix = PrefixKey(text, static_cast<uint32_t>(length), 1);
-  if (RecallExtent(prefix, text, static_cast<uint32_t>(length), 1, &recalled, &recalledSeen)) {
-    if (seen) *seen = recalledSeen;
+  if (const ExtentMemoEntry* known = RecallExtent(prefix, text, static_cast<uint32_t>(length), 1)) {
+    if (seen) *seen = known->seen;
+    if (group && known->open != NO_OPEN_GROUP)
+      *group = OpenGroup{known->open, known->before, static_cast<uint8_t>(CloserOf(UChar(text[known->open])))};
+    const uint32_t recalled = known->end;
     uint32_t n = recalled < capacity ? recalled : capacity;
     std::memcpy(out, text, n);
     out[n] = '\0';
@@ -556,16 +560,23 @@ int FindListElementEndN(const char* text, size_t length, char* out, uint32_t cap
   s.seenAll = s.seen;
   uint32_t end = s.tokenStart;
   int c = end < s.sourceLength ? UChar(s.source[end]) : ';';
+  OpenGroup open;
   if (int closer = CloserOf(c)) {
     // A bracketed group right after the expression belongs to the element.
+    const uint32_t opener = end;
+    const uint32_t parsed = s.seenAll;
     end = SkipGroup(end, closer);
+    // Run to the end without meeting the closer (which would be the last character).
+    if (end == s.sourceLength && UChar(s.source[end - 1]) != closer)
+      open = OpenGroup{opener, parsed > opener + 1 ? parsed : opener + 1, static_cast<uint8_t>(closer)};
   } else if (!accepted && c != ',') {
     ShrinkToExpression();
     end = s.tokenStart;
   }
   end = DropBlanks(end);
-  RememberExtent(prefix, text, static_cast<uint32_t>(length), end, s.seenAll, 1);
+  RememberExtent(prefix, text, static_cast<uint32_t>(length), end, s.seenAll, 1, open);
   if (seen) *seen = s.seenAll;
+  if (group) *group = open;
   CopyExtent(end, out, capacity, count);
   return 1;
 }

@@ -93,6 +93,7 @@ PatternNode* ClauseFirst(const PatternNode* option) {
 // MatchSequence within one match: every level of optional clauses shares the
 // measurements of the whole match. What reach is given is told of the reads.
 int MatchSequenceIn(PatternNode* first, const char** pos, int probe, MeasureMemo* memo, MatchReach* reach = nullptr);
+int MatchParameterIn(PatternNode* node, const char** pos, MatchReach* reach, bool* toEnd);
 
 // One run of optional clauses starting at *node: sweeps over the run until no
 // clause matches or the text is exhausted; in each sweep the first clause in
@@ -180,9 +181,14 @@ int MatchSequenceIn(PatternNode* first, const char** pos, int probe, MeasureMemo
         p += length;
         break;
       }
-      case PAT_PARAM:
-        if (!MatchParameter(n, &p, reach)) return 0;
+      case PAT_PARAM: {
+        bool toEnd = false;
+        if (!MatchParameterIn(n, &p, reach, &toEnd)) return 0;
+        // Only blanks are left after an argument that ran to the end of the
+        // text: a node after it fails there, on what the argument depended on.
+        if (toEnd && n->next && NodeKind(n->next) != OPTION) return 0;
         break;
+      }
       case PAT_MARKER:
         if (!MatchMarkerIn(n->value.marker, n, &p, probe, memo, reach)) return 0;
         break;
@@ -214,26 +220,47 @@ int MatchSequenceIn(PatternNode* first, const char** pos, int probe, MeasureMemo
 
 }  // namespace
 
-int MatchParameter(PatternNode* node, const char** pos, MatchReach* reach) {
+namespace {
+
+// MatchParameter; *toEnd tells whether the argument ran to the end of the
+// text through a bracket left open.
+int MatchParameterIn(PatternNode* node, const char** pos, MatchReach* reach, bool* toEnd) {
   if (!node || NodeKind(node) != PAT_PARAM || !pos || !*pos) return 0;
   char* scratch = Ctx().paramScratch;
   scratch[0] = '\0';
   EnsureCaptureList(node);
   uint32_t count = 0;
   uint32_t seen = 0;
+  OpenGroup group;
   const size_t length = TextLength(*pos);
   // A line holds at most LINE_BUFFER_SIZE - 1 characters; that much and the
   // terminator fit the scratch buffer.
-  if (!FindListElementEndN(*pos, length, scratch, LINE_BUFFER_SIZE - 1, &count, &seen)) return 0;
+  if (!FindListElementEndN(*pos, length, scratch, LINE_BUFFER_SIZE - 1, &count, &seen, &group)) return 0;
+  *toEnd = group.open != NO_OPEN_GROUP;
   if (reach) {
     // The element depends on whether the text is longer than the finders
-    // measure, and on the characters they read.
+    // measure, and on the characters they read; of one that ran to the end
+    // through an open bracket, on the characters before the bracket's
+    // search and on what the search did not find.
     reach->LongerThan(*pos, length, SCAN_TEXT_MAX);
-    if (length <= SCAN_TEXT_MAX) reach->Read(*pos, seen);
+    if (*toEnd) {
+      reach->Read(*pos, group.before);
+      reach->Lacks(group.closer);
+      reach->Lacks(';');
+    } else if (length <= SCAN_TEXT_MAX) {
+      reach->Read(*pos, seen);
+    }
   }
   ListAppendTextN(CaptureList(node), PAT_STRING, scratch, count);  // scratch holds count characters
   *pos += count;
   return 1;
+}
+
+}  // namespace
+
+int MatchParameter(PatternNode* node, const char** pos, MatchReach* reach) {
+  bool toEnd = false;
+  return MatchParameterIn(node, pos, reach, &toEnd);
 }
 
 // The characters of a word node's text that begin any text it matches: its

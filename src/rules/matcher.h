@@ -22,13 +22,20 @@ struct ReachKept {
 // known to come out the same once the text changes from some place on: it
 // read the characters before offset `read` of the text, and it found the text
 // to end (its terminator at an offset) at or after `endsFrom` and at or before
-// `endsBy`. With `everything` it may depend on any of the text.
+// `endsBy`. With `everything` it may depend on any of the text. Beyond what
+// it read it may depend on characters it found nowhere from there to the end
+// of the text, wherever that lies (`lacks`): it comes out the same after a
+// change there that brings none of them in. A caller keeps those apart (the
+// token stages as absences) or takes them for the whole text.
 struct MatchReach {
+  static constexpr uint32_t LACKS_KEPT = 5;  // a group's four closers and ";"
   const char* text;
   size_t read = 0;
   size_t endsFrom = 0;
   size_t endsBy = SIZE_MAX;
   bool everything = false;
+  uint32_t lackCount = 0;
+  uint8_t lacks[LACKS_KEPT] = {};
 
   explicit MatchReach(const char* start) : text(start) {}
   // Offset n characters after at, a place of the text.
@@ -43,6 +50,14 @@ struct MatchReach {
     if (After(at, n) < endsBy) endsBy = After(at, n);
   }
   void ReadAll() { everything = true; }
+  void Lacks(uint8_t c) {
+    for (uint32_t i = 0; i < lackCount; ++i)
+      if (lacks[i] == c) return;
+    if (lackCount == LACKS_KEPT)
+      ReadAll();
+    else
+      lacks[lackCount++] = c;
+  }
   // The attempt told whether the text from at, length characters long, is
   // longer than most.
   void LongerThan(const char* at, size_t length, size_t most) {
@@ -52,7 +67,8 @@ struct MatchReach {
       EndsBy(at, most);
   }
 
-  ReachKept Kept() const { return {Kept32(read), Kept32(endsFrom), Kept32(endsBy), everything}; }
+  // What it depended on, with what it lacks counted as the whole text.
+  ReachKept Kept() const { return {Kept32(read), Kept32(endsFrom), Kept32(endsBy), everything || lackCount > 0}; }
   // Adds what another attempt, at a place of the text, read there.
   void Add(const char* at, const ReachKept& kept) {
     if (kept.everything) ReadAll();

@@ -172,6 +172,14 @@ void NoteWant(MatchReach* reach, AbsenceNote* absences, const char* word, uint32
   if (reach && !(absences && absences->Note(word, length, ch))) reach->ReadAll();
 }
 
+// Keeps what the attempts on a token found nowhere up to the end of the line
+// as absences, or when that cannot be, counts them as having read the whole line.
+void NoteLacks(MatchReach* reach, AbsenceNote* absences) {
+  for (uint32_t i = 0; i < reach->lackCount; ++i)
+    if (!absences->Note(nullptr, 0, reach->lacks[i])) reach->ReadAll();
+  reach->lackCount = 0;
+}
+
 // Can the text from pos on (counted by text) hold what the rule needs? When
 // not, trying the rule would only fail. What a "no" depended on goes to
 // reach and absences, when given; a "yes" depends on nothing: the attempt
@@ -641,7 +649,10 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
     Rule* rule = FindMatchingRule(table, token, &after, &text, false, &tried, walk ? &reach : nullptr, &absences);
     if (tried) ++ctx.tokensTried;
     CaptureScope captures(rule ? rule->match : nullptr);
-    if (tried && log && !(rule && after > pos)) NoteTried(log, &cursor, at, reach, absences.relied);
+    if (tried && log && !(rule && after > pos)) {
+      NoteLacks(&reach, &absences);
+      NoteTried(log, &cursor, at, reach, absences.relied);
+    }
     if (rule && after > pos) {
       if (log) log->count = cursor;
       if (survey) {

@@ -419,5 +419,42 @@ TEST(Extent, MeasuringTheStartOfALongerText) {
   }
 }
 
+// An element that runs through a bracket left open takes the whole text, and
+// any text after it without the closer or a ";" leaves it so; whether it did
+// is told alike when the measurement is recalled.
+TEST(Extent, ElementsRunningThroughAnOpenBracket) {
+  const struct {
+    const char* text;
+    uint32_t open;  // NO_OPEN_GROUP: none
+    char closer;
+  } cases[] = {
+      {"'' {a, b", 3, '}'},
+      {"1 (a, 2", 2, ')'},
+      {"'' {a, b}", NO_OPEN_GROUP, 0},
+      {"'' {a; b", NO_OPEN_GROUP, 0},
+      {"'' {a}, b {", NO_OPEN_GROUP, 0},
+      {"a + b", NO_OPEN_GROUP, 0},
+  };
+  const std::string tails[] = {"", "  ", ", c", " + [1] x (", " } ) ] >"};
+  for (const auto& c : cases) {
+    for (int recalled = 0; recalled < 2; ++recalled) {
+      char out[128];
+      uint32_t count = 0;
+      OpenGroup group;
+      ASSERT_EQ(FindListElementEndN(c.text, strlen(c.text), out, 127, &count, nullptr, &group), 1);
+      EXPECT_EQ(group.open, c.open) << c.text;
+      if (c.open == NO_OPEN_GROUP) continue;
+      EXPECT_EQ(group.closer, c.closer) << c.text;
+      EXPECT_EQ(count, strlen(c.text)) << c.text;
+      EXPECT_GT(group.before, group.open) << c.text;
+      for (const std::string& tail : tails) {
+        if (tail.find(c.closer) != std::string::npos) continue;
+        const std::string longer = c.text + tail;
+        EXPECT_EQ(Extent(FindListElementEnd, longer), longer.substr(0, longer.find_last_not_of(' ') + 1)) << longer;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qvpp

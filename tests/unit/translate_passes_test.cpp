@@ -83,6 +83,8 @@ TEST(Passes, RulesThatFailedForWantOfAWordOrCharactersAreTriedAgainOnceTheyAreWr
       {"#xtranslate W <a> ! ! ! ! ! ! ! ! => w<a>\n#xtranslate G => ! ! ! ! ! ! !\n", "W 1" + gap + " ! G"},
       // Written by a define.
       {"#xtranslate W <a> FAST => w<a>\n#define G FAST\n", "W 1" + gap + " G"},
+      // The closer of a bracket an argument ran to the end through.
+      {"#define W(a) w1\n#define G }) + x + x\n", "W('' {1" + gap + " G"},
   };
   for (const auto& c : cases) {
     const std::string out = Translate(c.rules + c.line);
@@ -95,8 +97,9 @@ TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
   // that grows the line. Only the calls whose argument's measurement read as
   // far as the changed text (the scanner reads ahead in pieces) are tried
   // again: a few per pass, not all the calls made so far (some 130,000).
-  // So with a rule whose marker measured the argument.
-  for (const char* rules : {"#define F(a,b) [a b]\n#define G F(1) G\n",
+  // So with a rule whose marker measured the argument, and with arguments
+  // that run to the end of the line through a bracket left open.
+  for (const char* rules : {"#define F(a,b) [a b]\n#define G F(1) G\n", "#define F(a) [a]\n#define G F('' {1, G\n",
                             "#xtranslate F(<a>,<b>) => [<a> <b>]\n#xtranslate G => F(1) G\n"}) {
     const uint32_t before = Ctx().tokensTried;
     int code = 0;
