@@ -153,6 +153,7 @@ size_t WordNodeReads(const PatternNode* n, const char* p) {
 int MatchSequenceIn(PatternNode* first, const char** pos, int probe, MeasureMemo* memo, MatchReach* reach) {
   if (!first || !pos || !*pos) return 0;
   const char* p = *pos;
+  const char* emptyArgAt = nullptr;  // where the last parameter took an empty argument
   PatternNode* n = first;
   while (n) {
     uint16_t kind = NodeKind(n);
@@ -182,11 +183,19 @@ int MatchSequenceIn(PatternNode* first, const char** pos, int probe, MeasureMemo
         break;
       }
       case PAT_PARAM: {
+        // An empty argument leaves the place as it was: a parameter after it
+        // takes an empty one there too, on what the first one read.
+        if (p == emptyArgAt) {
+          ListAppendTextN(EnsureCaptureList(n), PAT_STRING, "", 0);
+          break;
+        }
+        const char* at = p;
         bool toEnd = false;
         if (!MatchParameterIn(n, &p, reach, &toEnd)) return 0;
         // Only blanks are left after an argument that ran to the end of the
         // text: a node after it fails there, on what the argument depended on.
         if (toEnd && n->next && NodeKind(n->next) != OPTION) return 0;
+        if (p == at) emptyArgAt = p;
         break;
       }
       case PAT_MARKER:

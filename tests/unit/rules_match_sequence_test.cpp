@@ -113,6 +113,15 @@ TEST_F(MatchSequenceTest, PseudoFunctionParameters) {
       {"no arguments at all", sq(), "SQ + 1", 0, "", ""},
       {"exact name", sq(), "sq(1)", 0, "", ""},
       {"two parameters", f2(), "F(1,{2,3})", 1, "", "a=1 b={2,3}"},
+      // Parameters side by side (a list without commas): each takes the next
+      // element, and every one after an empty element takes an empty one.
+      {"parameters side by side",
+       Pattern(RK_DEFINE).Word("F").Char('(').Param("a").Param("b").Param("c").Param("d").Char(')'), "F(1 2) x", 1,
+       " x", "a=1 b=2 c= d="},
+      // An argument that runs through a bracket left open takes the rest of
+      // the line, so the call cannot close.
+      {"argument through an open bracket", sq(), "SQ('' {1, 2) ", 0, "", ""},
+      {"the same before a second parameter", f2(), "F('' {1, 2), 3) ", 0, "", ""},
   };
   CheckMatches(cases, std::size(cases));
 }
