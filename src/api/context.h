@@ -106,6 +106,7 @@ struct Context {
   bool capturePooling;                 // the attempt's capture lists come from the arena
   uint32_t captureArenaUsed;           // bytes of captureArena handed out
   CaptureChunk* captureChunks;         // chunks beyond the arena, newest first
+  CaptureChunk* captureSpare;          // a chunk of the least size kept for the next attempt, or null
   alignas(16) char captureArena[CAPTURE_ARENA_SIZE]; // capture lists of the attempt, freed together
   LineHookFn lineHook;                 // plug-in hook or null
   void* hookLibrary;                   // its library; never unloaded

@@ -16,6 +16,7 @@
 #include "output/output_file.h"
 #include "platform/platform.h"
 #include "qvpp18.h"
+#include "rules/rule_model.h"
 #include "rules/rule_table.h"
 
 namespace qvpp {
@@ -168,6 +169,7 @@ QVPP_API int QVPP_CALL PreProcessorUninstall(void) {
     RuleTableRelease(&ctx.defines);
     ReleaseIncludeDirectories();
     ReleaseExprScanner();
+    ReleaseCaptureSpare();
   } catch (...) {
   }
   if (ctx.lock) {

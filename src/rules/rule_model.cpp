@@ -57,7 +57,12 @@ void* PoolAlloc(size_t n) {
   CaptureChunk* chunk = ctx.captureChunks;
   if (!chunk || n > chunk->size - chunk->used) {
     const size_t size = n > CHUNK_MIN ? n : CHUNK_MIN;
-    chunk = static_cast<CaptureChunk*>(CheckedAlloc(CHUNK_HEADER + size));
+    if (size == CHUNK_MIN && ctx.captureSpare) {
+      chunk = ctx.captureSpare;
+      ctx.captureSpare = nullptr;
+    } else {
+      chunk = static_cast<CaptureChunk*>(CheckedAlloc(CHUNK_HEADER + size));
+    }
     chunk->next = ctx.captureChunks;
     chunk->size = static_cast<uint32_t>(size);
     chunk->used = 0;
@@ -70,12 +75,19 @@ void* PoolAlloc(size_t n) {
 
 void* PoolAllocZero(size_t n) { return std::memset(PoolAlloc(n), 0, n); }
 
+// One chunk of the least size outlives the attempt: attempts that outgrow
+// the arena tend to follow one another (a rule with hundreds of parameters
+// tried token after token), and memory handed back and asked for again costs
+// the system's work on every one.
 void PoolReset() {
   Context& ctx = Ctx();
   ctx.captureArenaUsed = 0;
   while (CaptureChunk* chunk = ctx.captureChunks) {
     ctx.captureChunks = chunk->next;
-    CheckedFree(chunk);
+    if (!ctx.captureSpare && chunk->size == CHUNK_MIN)
+      ctx.captureSpare = chunk;
+    else
+      CheckedFree(chunk);
   }
 }
 
@@ -344,6 +356,12 @@ namespace {
 }
 
 }  // namespace
+
+void ReleaseCaptureSpare() {
+  Context& ctx = Ctx();
+  CheckedFree(ctx.captureSpare);
+  ctx.captureSpare = nullptr;
+}
 
 void ClearCaptures(PatternList* pattern) {
   if (!pattern) return;

@@ -141,6 +141,8 @@ void SetParent(PatternList* clause, PatternNode* option);
 PatternNode* FindMatchMarker(PatternList* pattern, const char* name);
 PatternNode* FindParameter(PatternList* list, const char* text);
 void ClearCaptures(PatternList* pattern);
+// Hands back the capture memory kept between attempts (at uninstall).
+void ReleaseCaptureSpare();
 // The matcher attempt about to run on `match`: clearing its captures then
 // releases just the capture lists the attempt created, not a walk of the
 // whole pattern.
