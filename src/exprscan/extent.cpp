@@ -292,6 +292,7 @@ class ShrinkGuide {
         while (IsIdentChar(UChar(s.source[end]))) ++end;
         cutsUpTo_ = end;
       }
+      if (plain) FindRunBefore(length);
       if (s.lastCode == TOK_IDENT) FindDottedRun(length);
     } else if (marked && s.lastCode == TOK_NUMBER && DigitsAt(s.tokenStart, s.tokenEnd)) {
       FailedAt(s.tokenStart);
@@ -327,7 +328,7 @@ class ShrinkGuide {
 
   // Whether the cut at cut may parse; asked for falling cuts only.
   bool MayParse(uint32_t cut) {
-    while (kept_ > 0 && s_.marks[kept_ - 1].reach > cut) --kept_;
+    while (kept_ > 0 && s_.marks[kept_ - 1].reach > cut && !ScansAlikeInRun(kept_ - 1, cut)) --kept_;
     if (prefixesFail_ && cut > cutsAfter_ && cut < failEnd_ && cut <= cutsUpTo_ && kept_ == failMark_ &&
         !SpellsNil(cut))
       return false;
@@ -394,6 +395,34 @@ class ShrinkGuide {
     runEnd_ = end;
   }
 
+  // When the failed identifier ends a dotted run that starts before it (a
+  // dotted word was cut before a logical operator, and the scan went on
+  // through the run to the identifier): where the run starts. The tokens of
+  // the run before the identifier read as far as its end only through the
+  // dotted word's match: no other rule's match takes a "." and the
+  // identifier after it (the path rules need a backslash or ":\" the run
+  // lacks), and a token that took the identifier's start would end inside it.
+  // A cut inside the identifier ends the run there, so that match ends there,
+  // its logical operator (before the identifier, as every "." of the run is)
+  // cuts it where it did, and the tokens up to the identifier scan alike.
+  void FindRunBefore(uint32_t length) {
+    const char* source = s_.source;
+    if (failEnd_ < length && IsDottedChar(UChar(source[failEnd_]))) return;  // the run goes on
+    uint32_t start = failStart_;
+    while (start > 0 && IsDottedChar(UChar(source[start - 1]))) --start;
+    if (start < failStart_) runStart_ = start;
+  }
+
+  // Does the token of mark m scan alike in the text cut at cut, though its
+  // reach covers the cut? So for the run's tokens before the failed identifier.
+  bool ScansAlikeInRun(uint32_t m, uint32_t cut) const {
+    if (runStart_ == UINT32_MAX || m >= failMark_ || cut <= cutsAfter_ || cut >= failEnd_) return false;
+    if (s_.marks[m].reach > failEnd_) return false;
+    uint32_t start = m > 0 ? s_.marks[m - 1].end : 0;
+    while (start < failStart_ && (s_.source[start] == ' ' || s_.source[start] == '\t')) ++start;
+    return start >= runStart_;
+  }
+
   // The parse failed at its last token, whose cuts beyond offset after scan
   // as a token the parser takes as it took that one.
   void FailedAt(uint32_t after) {
@@ -450,6 +479,7 @@ class ShrinkGuide {
   uint32_t failMark_ = 0;                 // its mark: all before it scan alike
   uint32_t operatorEnd_ = UINT32_MAX;     // after the logical operator it was cut off before, if it was
   uint32_t runEnd_ = 0;                   // and after the dotted run it was cut off
+  uint32_t runStart_ = UINT32_MAX;        // where the dotted run a failed identifier ends starts, if one does
   uint32_t kept_;                         // marks of tokens that scan alike in the cut text
   bool blankTail_ = false;                // only blanks after them in the last cut asked about
   uint32_t failedBlankTail_ = UINT32_MAX;  // kept_ when such a cut failed

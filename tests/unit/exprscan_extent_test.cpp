@@ -188,6 +188,9 @@ TEST(Extent, ShrinkingEndsWhereTryingEveryCutEnds) {
       "'' &SET&SET&S x", "1 &m.x.&n y", "f() &a1&&b", "'' &_.&(x)",
       // or at a number
       "'' 333 x", "a 0x1F", "'' 1234.5", "x 12e3 y", "'' 0012",
+      // or at an identifier ending a dotted run that was cut before a logical operator
+      "5#praQ.or..T.QQQ x", "a.and..f.QQ", "1 x.or.y.not.zz", "'' b.OR..t.nilQ", "f() q$.not.r.Y.ab_1 c",
+      "1 a.or.b\\QQ", "x.or..T.QQ.z",
       // or at that operator, right after the name
       "0q.notq.not.r.s x", "a + $b.not.c.d", "{|a.and.b| b}", "{|q.Or.z.OR.w| 1} x", "?x.not.y", "a.NOT.b.not.c",
       // with tokens no expression ends with before blanks: operators, openers, separators
@@ -246,12 +249,14 @@ TEST(Extent, LongArgumentsNeedFewParses) {
   std::string macro = "''" + repeat("&SET", 500);
   std::string number = "''" + std::string(2000, '3');
   std::string nilPath = "''" + repeat("NILcQ", 400) + "\\3";
+  std::string afterRun = "5" + repeat("#praQQQ.or..T.", 100) + std::string(2000, 'Q');
   const struct {
     const std::string& text;
     std::string element;
   } cases[] = {{open, open.substr(0, open.find('('))}, {blanks, "a + b"}, {path, "f(x)"},
                {dotted, dotted.substr(0, dotted.find(')') + 1)}, {signs, "x := (1*2)"},
-               {nots, nots.substr(0, nots.find(".not.") + 4)}, {digits, "''"}, {digitPath, "''"}, {macro, "''"}, {number, "''"}, {nilPath, "''"}};
+               {nots, nots.substr(0, nots.find(".not.") + 4)}, {digits, "''"}, {digitPath, "''"}, {macro, "''"}, {number, "''"}, {nilPath, "''"},
+               {afterRun, afterRun.substr(0, afterRun.rfind('.') + 1)}};
   for (const auto& c : cases) {
     uint32_t before = Ctx().scan.parses;
     EXPECT_EQ(Extent(FindListElementEnd, c.text), c.element);
