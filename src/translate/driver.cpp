@@ -421,6 +421,14 @@ bool SurveyComplete(const LineSurvey& survey) {
   return survey.translateFound && (survey.oneStatement || !survey.commandsIdle);
 }
 
+// A walk stops surveying once its survey is complete: nothing later can change it.
+void StopSurveyWhenComplete(LineSurvey** survey) {
+  if (*survey && SurveyComplete(**survey)) {
+    (*survey)->resume = nullptr;
+    *survey = nullptr;
+  }
+}
+
 // Notes one token of the walk (shorter than a token buffer).
 inline void SurveyToken(const Context& ctx, LineSurvey* survey, const char* line, const char* pos, uint32_t n) {
   if ((n >= STATEMENT_TOKEN_SIZE || (n == 1 && *pos == ';')) && survey->commandsIdle) {
@@ -605,10 +613,7 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
     if (record) RecordTokenStart(ctx, at);
     if (survey) {
       SurveyToken(ctx, survey, input, pos, n);
-      if (SurveyComplete(*survey)) {
-        survey->resume = nullptr;
-        survey = nullptr;
-      }
+      StopSurveyWhenComplete(&survey);
     }
     // Most tokens start no key of the table: they are passed over without
     // being copied out or looked up.
@@ -627,10 +632,7 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
         uint32_t length = n;
         if (last > cursor && walk->last &&
             PassOverUnchanged(ctx, *walk, survey, record, recorded, at, log->tokens[last].at)) {
-          if (survey && SurveyComplete(*survey)) {
-            survey->resume = nullptr;
-            survey = nullptr;
-          }
+          StopSurveyWhenComplete(&survey);
           pos = input + log->tokens[last].at;
           length = RuleTokenLength(pos, &isWord);
           cursor = last;
