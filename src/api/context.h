@@ -37,6 +37,9 @@ struct TriedToken {
   uint32_t read;      // the characters before it were read
   uint32_t endsFrom;  // the line was found to end at or after it
   uint32_t endsBy;    // and at or before it
+  uint32_t gapFrom;   // but for the gap [gapFrom, gapTo) (none: gapTo is UINT32_MAX),
+  uint32_t gapTo;     // where only neither gapCloser nor a ";" was found
+  uint8_t gapCloser;
   bool absent;        // and the rest of the line to lack what its log's absences name
 };
 constexpr uint32_t TRIED_TOKENS_KEPT = LINE_BUFFER_SIZE;

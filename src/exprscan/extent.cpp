@@ -130,7 +130,7 @@ void File(ExtentMemoEntry entry, uint64_t key) {
 
 // Records an extent with the characters it depended on, under the text's PrefixKey.
 void RememberExtent(uint64_t prefix, const char* text, uint32_t length, uint32_t end, uint32_t seen, int element,
-                    const OpenGroup& group = OpenGroup{}) {
+                    const ElementGroup& group = ElementGroup{}) {
   ExprScanState& s = Scan();
   ExtentMemoEntry entry{0, 0, seen, length, end, element, group.open, group.before};
   const uint32_t kept = KeptOf(entry);
@@ -563,10 +563,10 @@ int FindExpressionEndN(const char* text, size_t length, char* out, uint32_t capa
 }
 
 int FindListElementEndN(const char* text, size_t length, char* out, uint32_t capacity, uint32_t* count,
-                        uint32_t* seen, OpenGroup* group) {
+                        uint32_t* seen, ElementGroup* group) {
   if (!text || !out || !count) return 0;
   *count = 0;
-  if (group) *group = OpenGroup{};
+  if (group) *group = ElementGroup{};
   if (length > SCAN_TEXT_MAX) {
     Empty(out, count);
     if (seen) *seen = 0;
@@ -576,8 +576,13 @@ int FindListElementEndN(const char* text, size_t length, char* out, uint32_t cap
   const uint64_t prefix = PrefixKey(text, static_cast<uint32_t>(length), 1);
   if (const ExtentMemoEntry* known = RecallExtent(prefix, text, static_cast<uint32_t>(length), 1)) {
     if (seen) *seen = known->seen;
-    if (group && known->open != NO_OPEN_GROUP)
-      *group = OpenGroup{known->open, known->before, static_cast<uint8_t>(CloserOf(UChar(text[known->open])))};
+    if (group && known->open != NO_GROUP) {
+      // The extent of a group that closed ends with its closer, which that
+      // of one that ran to the end cannot: its closer would have been found.
+      const uint8_t closer = static_cast<uint8_t>(CloserOf(UChar(text[known->open])));
+      const bool closed = known->end > known->open + 1 && UChar(text[known->end - 1]) == closer;
+      *group = ElementGroup{known->open, known->before, closed ? known->end - 1 : NO_GROUP, closer};
+    }
     const uint32_t recalled = known->end;
     uint32_t n = recalled < capacity ? recalled : capacity;
     std::memcpy(out, text, n);
@@ -590,23 +595,28 @@ int FindListElementEndN(const char* text, size_t length, char* out, uint32_t cap
   s.seenAll = s.seen;
   uint32_t end = s.tokenStart;
   int c = end < s.sourceLength ? UChar(s.source[end]) : ';';
-  OpenGroup open;
+  ElementGroup taken;
   if (int closer = CloserOf(c)) {
     // A bracketed group right after the expression belongs to the element.
     const uint32_t opener = end;
     const uint32_t parsed = s.seenAll;
+    const uint32_t before = parsed > opener + 1 ? parsed : opener + 1;
     end = SkipGroup(end, closer);
-    // Run to the end without meeting the closer (which would be the last character).
-    if (end == s.sourceLength && UChar(s.source[end - 1]) != closer)
-      open = OpenGroup{opener, parsed > opener + 1 ? parsed : opener + 1, static_cast<uint8_t>(closer)};
+    if (UChar(s.source[end - 1]) == closer) {
+      // Closed: what lies between the parse and the closer was only searched.
+      if (before < end - 1) taken = ElementGroup{opener, before, end - 1, static_cast<uint8_t>(closer)};
+    } else if (end == s.sourceLength) {
+      // Run to the end without meeting the closer.
+      taken = ElementGroup{opener, before, NO_GROUP, static_cast<uint8_t>(closer)};
+    }
   } else if (!accepted && c != ',') {
     ShrinkToExpression();
     end = s.tokenStart;
   }
   end = DropBlanks(end);
-  RememberExtent(prefix, text, static_cast<uint32_t>(length), end, s.seenAll, 1, open);
+  RememberExtent(prefix, text, static_cast<uint32_t>(length), end, s.seenAll, 1, taken);
   if (seen) *seen = s.seenAll;
-  if (group) *group = open;
+  if (group) *group = taken;
   CopyExtent(end, out, capacity, count);
   return 1;
 }

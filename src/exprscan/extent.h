@@ -13,16 +13,21 @@ namespace qvpp {
 // expression. 0 only when an argument is missing (nothing is written then).
 int FindExpressionEnd(const char* text, char* out, uint32_t capacity, uint32_t* count);
 int FindListElementEnd(const char* text, char* out, uint32_t capacity, uint32_t* count);
-// A list element that ran to the end of the text through a bracketed group
-// left open (no closer follows its opener): the extent is then the whole
-// text, and it depends only on the characters before `before` and on there
-// being, from the opener at `open` on, neither the closer nor a ";" up to the
-// end, wherever that lies.
-constexpr uint32_t NO_OPEN_GROUP = UINT32_MAX;
-struct OpenGroup {
-  uint32_t open = NO_OPEN_GROUP;  // NO_OPEN_GROUP: the element ran through no such group
+// A bracketed group right after a list element's expression, which the
+// element takes up to the group's first closer (nesting is not counted), or
+// to the end of the text when no closer follows. Of the characters from
+// `before` to the closer (`closedAt`; NO_GROUP: none came, the element is the
+// whole text wherever that ends) the element depends only on there being
+// neither the closer nor a ";" among them.
+constexpr uint32_t NO_GROUP = UINT32_MAX;
+struct ElementGroup {
+  uint32_t open = NO_GROUP;  // the opener; NO_GROUP: the element took no such group
   uint32_t before = 0;
+  uint32_t closedAt = NO_GROUP;
   uint8_t closer = 0;
+
+  bool RanToEnd() const { return open != NO_GROUP && closedAt == NO_GROUP; }
+  bool Closed() const { return closedAt != NO_GROUP; }
 };
 
 // The same for a caller that knows the length of the text: its first length
@@ -30,11 +35,12 @@ struct OpenGroup {
 // characters the parse reaches are read.
 // With seen, the number of the text's first characters the extent found
 // depends on is stored there (more than length: where the text ends, too);
-// with group, whether a list element ran through a group left open.
+// with group, the group a list element took, when what it depended on has a
+// gap there (characters past before that it did not read).
 int FindExpressionEndN(const char* text, size_t length, char* out, uint32_t capacity, uint32_t* count,
                        uint32_t* seen = nullptr);
 int FindListElementEndN(const char* text, size_t length, char* out, uint32_t capacity, uint32_t* count,
-                        uint32_t* seen = nullptr, OpenGroup* group = nullptr);
+                        uint32_t* seen = nullptr, ElementGroup* group = nullptr);
 
 // Releases the scanner's own state (created on the first measurement); the
 // next measurement creates it again.

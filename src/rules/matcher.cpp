@@ -240,24 +240,28 @@ int MatchParameterIn(PatternNode* node, const char** pos, MatchReach* reach, boo
   EnsureCaptureList(node);
   uint32_t count = 0;
   uint32_t seen = 0;
-  OpenGroup group;
+  ElementGroup group;
   const size_t length = TextLength(*pos);
   // A line holds at most LINE_BUFFER_SIZE - 1 characters; that much and the
   // terminator fit the scratch buffer.
   if (!FindListElementEndN(*pos, length, scratch, LINE_BUFFER_SIZE - 1, &count, &seen, &group)) return 0;
-  *toEnd = group.open != NO_OPEN_GROUP;
+  *toEnd = group.RanToEnd();
   if (reach) {
     // The element depends on whether the text is longer than the finders
     // measure, and on the characters they read; of one that ran to the end
     // through an open bracket, on the characters before the bracket's
-    // search and on what the search did not find.
+    // search and on what the search did not find; of one that took a group
+    // up to its closer, on the characters around the search too.
     reach->LongerThan(*pos, length, SCAN_TEXT_MAX);
     if (*toEnd) {
       reach->Read(*pos, group.before);
       reach->Lacks(group.closer);
       reach->Lacks(';');
     } else if (length <= SCAN_TEXT_MAX) {
-      reach->Read(*pos, seen);
+      if (group.Closed())
+        reach->ReadAround(*pos, group.before, group.closedAt, seen, group.closer);
+      else
+        reach->Read(*pos, seen);
     }
   }
   ListAppendTextN(CaptureList(node), PAT_STRING, scratch, count);  // scratch holds count characters

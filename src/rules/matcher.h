@@ -9,12 +9,17 @@ namespace qvpp {
 struct PatternNode;
 struct Marker;
 
+constexpr uint32_t NO_GAP = UINT32_MAX;
+
 // What a MatchReach tells, in offsets from its text kept in 32 bits
 // (UINT32_MAX for further).
 struct ReachKept {
   uint32_t read;
   uint32_t endsFrom;
-  uint32_t endsBy;  // UINT32_MAX: no bound
+  uint32_t endsBy;   // UINT32_MAX: no bound
+  uint32_t gapFrom;  // the gap, when gapTo is not NO_GAP
+  uint32_t gapTo;
+  uint8_t gapCloser;
   bool everything;
 };
 
@@ -27,6 +32,11 @@ struct ReachKept {
 // of the text, wherever that lies (`lacks`): it comes out the same after a
 // change there that brings none of them in. A caller keeps those apart (the
 // token stages as absences) or takes them for the whole text.
+// Of the characters before `read` it may have left one run unread (the gap,
+// [gapFrom, gapTo)) but for holding neither `gapCloser` nor a ";": an argument
+// that took a bracketed group searched it for its closer. Then it comes out
+// the same after a change within the gap that brings neither in, with what
+// it read after the gap moved along.
 struct MatchReach {
   static constexpr uint32_t LACKS_KEPT = 5;  // a group's four closers and ";"
   const char* text;
@@ -36,12 +46,32 @@ struct MatchReach {
   bool everything = false;
   uint32_t lackCount = 0;
   uint8_t lacks[LACKS_KEPT] = {};
+  size_t gapFrom = 0;
+  size_t gapTo = NO_GAP;
+  uint8_t gapCloser = 0;
 
   explicit MatchReach(const char* start) : text(start) {}
   // Offset n characters after at, a place of the text.
   size_t After(const char* at, size_t n) const { return static_cast<size_t>(at - text) + n; }
+  // The n characters from at were read; reading any of the gap closes it.
   void Read(const char* at, size_t n) {
-    if (After(at, n) > read) read = After(at, n);
+    const size_t to = After(at, n);
+    if (to > read) read = to;
+    if (gapTo != NO_GAP && After(at, 0) < gapTo && to > gapFrom) gapTo = NO_GAP;
+  }
+  // The n characters from at were read but for those from skipFrom to
+  // skipTo (offsets from at), which lack closer and ";". Only one such gap is
+  // kept, and only with nothing read beyond its start yet.
+  void ReadAround(const char* at, size_t skipFrom, size_t skipTo, size_t n, uint8_t closer) {
+    if (gapTo != NO_GAP || read > After(at, skipFrom) || skipTo >= n) {
+      Read(at, n);
+      return;
+    }
+    Read(at, skipFrom);
+    gapFrom = After(at, skipFrom);
+    gapTo = After(at, skipTo);
+    gapCloser = closer;
+    Read(at + skipTo, n - skipTo);
   }
   void EndsFrom(const char* at, size_t n) {
     if (After(at, n) > endsFrom) endsFrom = After(at, n);
@@ -68,8 +98,18 @@ struct MatchReach {
   }
 
   // What it depended on, with what it lacks counted as the whole text.
-  ReachKept Kept() const { return {Kept32(read), Kept32(endsFrom), Kept32(endsBy), everything || lackCount > 0}; }
-  // Adds what another attempt, at a place of the text, read there.
+  ReachKept Kept() const {
+    const bool gap = gapTo != NO_GAP;
+    return {Kept32(read),
+            Kept32(endsFrom),
+            Kept32(endsBy),
+            gap ? static_cast<uint32_t>(gapFrom) : 0,
+            gap ? static_cast<uint32_t>(gapTo) : NO_GAP,
+            gapCloser,
+            everything || lackCount > 0};
+  }
+  // Adds what another attempt, at a place of the text, read there (its gap
+  // counted as read).
   void Add(const char* at, const ReachKept& kept) {
     if (kept.everything) ReadAll();
     Read(at, kept.read);

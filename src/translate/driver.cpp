@@ -281,6 +281,23 @@ struct PassRestart {
 };
 constexpr PassRestart NO_RESTART{false, 0, NO_OFFSET, false, NO_OFFSET, false, 0, NO_OFFSET};
 
+// A token stage's replacement of the text from offset at to oldEnd of a line
+// oldLength characters long: the new text ends at changedEnd, and the line is
+// then length characters long.
+struct LineChange {
+  uint32_t at;
+  uint32_t oldEnd;
+  uint32_t changedEnd;
+  uint32_t oldLength;
+  uint32_t length;
+
+  // The text after the replaced one is there whole, moved by Shift().
+  bool TailKept() const { return length - changedEnd == oldLength - oldEnd; }
+  int64_t Shift() const { return static_cast<int64_t>(changedEnd) - oldEnd; }
+};
+
+constexpr LineChange NO_CHANGE{NO_OFFSET, 0, 0, 0, 0};
+
 // Where the stages of a pass begin.
 struct PassStart {
   uint32_t defineFrom;     // token offset the define stage begins at
@@ -293,8 +310,7 @@ struct StageWalk {
   LineSurvey* survey;      // surveyed as walked (define stage), or null
   bool record;             // keeps the token offsets walked in the context (define stage)
   TriedLog* tried;         // the stage's tried tokens, kept from the walk's start on
-  uint32_t replacedAt;     // out: offset of the token replaced, or NO_OFFSET
-  uint32_t replacedEnd;    // out: offset in the output after the replacing text
+  LineChange replaced;     // out: the replacement made; at is NO_OFFSET when none
   const PassRestart* last; // what the last pass left, when it replaced a token
   uint32_t unchanged;      // the tokens before it read as in the last pass (PassStart)
 };
@@ -331,15 +347,18 @@ void NoteTried(TriedLog* log, uint32_t* cursor, uint32_t at, const MatchReach& r
     return;
   }
   const ReachKept kept = reach.Kept();
-  log->tokens[i] = reach.everything ? TriedToken{at, TRY_AGAIN, 0, UINT32_MAX, false}
-                                    : TriedToken{at, kept.read, kept.endsFrom, kept.endsBy, absent};
+  log->tokens[i] = reach.everything ? TriedToken{at, TRY_AGAIN, 0, UINT32_MAX, 0, NO_GAP, 0, false}
+                                    : TriedToken{at,           kept.read,  kept.endsFrom, kept.endsBy,
+                                                 kept.gapFrom, kept.gapTo, kept.gapCloser, absent};
   if (i == log->count) ++log->count;
   *cursor = i + 1;
 }
 
 // Does the changed text of line, [at, changedEnd), bring in one of the log's
 // absences? A word counts when it overlaps it: the text around it is as it was.
-bool BringsAbsence(const TriedLog& log, const char* line, uint32_t length, uint32_t at, uint32_t changedEnd) {
+bool BringsAbsence(const TriedLog& log, const char* line, const LineChange& change) {
+  const uint32_t at = change.at;
+  const uint32_t changedEnd = change.changedEnd;
   for (uint32_t i = 0; i < log.absenceCount; ++i) {
     const TriedAbsence& a = log.absences[i];
     if (!a.word) {
@@ -347,25 +366,63 @@ bool BringsAbsence(const TriedLog& log, const char* line, uint32_t length, uint3
       continue;
     }
     const uint32_t from = at >= a.length - 1 ? at - (a.length - 1) : 0;
-    const uint32_t to = length - changedEnd >= a.length - 1 ? changedEnd + (a.length - 1) : length;
+    const uint32_t to = change.length - changedEnd >= a.length - 1 ? changedEnd + (a.length - 1) : change.length;
     if (FindFolded(line + from, line + to, a.word, a.length)) return true;
   }
   return false;
 }
 
-// After the line was replaced from offset at on, the new text ending at
-// offset changedEnd, and is now length characters long: drops the tokens
-// from at on and marks those whose rules may now match (that read the
-// changed text, found the line ending elsewhere, or relied on an absence the
-// changed text brings in). Returns the first token to try again, or NO_OFFSET.
-uint32_t ForgetChanged(TriedLog* log, const char* line, uint32_t at, uint32_t changedEnd, uint32_t length) {
+// Which of the characters a gap must lack the changed text holds, asked
+// character by character and searched once for each.
+struct ChangedHolds {
+  const char* text;
+  uint32_t length;
+  uint8_t asked[5] = {};
+  bool held[5] = {};
+  uint32_t count = 0;
+
+  bool Holds(uint8_t c) {
+    for (uint32_t i = 0; i < count; ++i)
+      if (asked[i] == c) return held[i];
+    const bool found = memchr(text, c, length) != nullptr;
+    if (count < 5) {
+      asked[count] = c;
+      held[count++] = found;
+    }
+    return found;
+  }
+};
+
+// Does the token's gap hold the change whole, and does the changed text bring
+// in nothing the gap must lack? What the token read after the gap then moved
+// along with the text after the change.
+bool GapHoldsChange(const TriedToken& t, const LineChange& change, ChangedHolds* changed) {
+  return t.gapTo != NO_GAP && t.read != TRY_AGAIN && change.at >= t.gapFrom && change.oldEnd <= t.gapTo &&
+         change.TailKept() && !changed->Holds(';') && !changed->Holds(t.gapCloser);
+}
+
+// After the line was replaced as change tells: drops the tokens from the
+// change on and marks those whose rules may now match (that read the changed
+// text, found the line ending elsewhere, or relied on an absence the changed
+// text brings in). A token whose gap holds the change read the same
+// characters as before, the ones after the change where they moved to.
+// Returns the first token to try again, or NO_OFFSET.
+uint32_t ForgetChanged(TriedLog* log, const char* line, const LineChange& change) {
+  const uint32_t at = change.at;
   uint32_t first = log->endedAt;
-  const bool brought = BringsAbsence(*log, line, length, at, changedEnd);
+  const bool brought = BringsAbsence(*log, line, change);
+  ChangedHolds changed{line + at, change.changedEnd - at};
   uint32_t i = 0;
   for (; i < log->count; ++i) {
     TriedToken& t = log->tokens[i];
     if (t.at >= at) break;
-    if (t.read > at || t.endsFrom > length || t.endsBy < length || (t.absent && brought)) {
+    bool readChanged = t.read > at;
+    if (readChanged && GapHoldsChange(t, change, &changed)) {
+      t.read = static_cast<uint32_t>(t.read + change.Shift());
+      t.gapTo = static_cast<uint32_t>(t.gapTo + change.Shift());
+      readChanged = false;
+    }
+    if (readChanged || t.endsFrom > change.length || t.endsBy < change.length || (t.absent && brought)) {
       t.read = TRY_AGAIN;
       t.absent = false;
       if (t.at < first) first = t.at;
@@ -599,7 +656,7 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
   if (log) {
     cursor = FirstTriedFrom(*log, start);
     if (log->endedAt != NO_OFFSET && log->endedAt >= start) log->endedAt = NO_OFFSET;
-    walk->replacedAt = NO_OFFSET;
+    walk->replaced.at = NO_OFFSET;
   }
   const char* pos = input + start;
   FollowerScope followers(input);  // input stays as it is; the output is built elsewhere
@@ -665,10 +722,12 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
       flush(pos);
       if (GenerateResultAt(rule->result, output, &end, &room)) {
         if (walk) {
-          walk->replacedAt = at;
-          walk->replacedEnd = static_cast<uint32_t>(end - output);
+          const auto inputLength = static_cast<uint32_t>(followers.end() - input);
+          walk->replaced = LineChange{at, static_cast<uint32_t>(after - input), static_cast<uint32_t>(end - output),
+                                      inputLength, 0};
         }
-        AppendTextAt(end, after, &room);
+        end = AppendTextAt(end, after, &room);
+        if (walk) walk->replaced.length = static_cast<uint32_t>(end - output);
         substituted = true;
         break;  // one substitution per call; the rest of the line as it was
       }
@@ -775,7 +834,7 @@ void TranslateLine(SourceFile* source, ConditionStack* stack) {
     LineSurvey survey = BeginSurvey(ctx, lineA);
     const PassRestart last = restart;
     restart = NO_RESTART;
-    StageWalk defineWalk{&survey, true, &ctx.triedDefines, NO_OFFSET, 0, nullptr, 0};
+    StageWalk defineWalk{&survey, true, &ctx.triedDefines, NO_CHANGE, nullptr, 0};
     // The translate stage's tokens are known from its last walk only when
     // the line changed by its replacement since.
     if (!last.valid || !last.translateRan) ClearTried(&ctx.triedTranslates);
@@ -789,11 +848,8 @@ void TranslateLine(SourceFile* source, ConditionStack* stack) {
       }
       if (from.defineFrom) ResumeSurvey(&survey, lineA, last, from.defineFrom);
       if (ApplyTokenRulesFrom(lineA, from.defineFrom, lineB, LINE_BUFFER_SIZE, ctx.defines, 1, &defineWalk)) {
-        const auto length = static_cast<uint32_t>(strlen(lineB));
-        const uint32_t at = defineWalk.replacedAt;
-        const uint32_t changedEnd = defineWalk.replacedEnd;
-        restart = RestartAfter(survey, at, ForgetChanged(&ctx.triedDefines, lineB, at, changedEnd, length), false,
-                               NO_OFFSET);
+        const LineChange& change = defineWalk.replaced;
+        restart = RestartAfter(survey, change.at, ForgetChanged(&ctx.triedDefines, lineB, change), false, NO_OFFSET);
         CopyLine(lineA, lineB);
         continue;
       }
@@ -804,15 +860,13 @@ void TranslateLine(SourceFile* source, ConditionStack* stack) {
     // A stage with nothing to change gives the line back as it was.
     if (survey.translateFound) {
       const uint32_t start = from.translateFrom > survey.translateStart ? from.translateFrom : survey.translateStart;
-      StageWalk translateWalk{nullptr, false, &ctx.triedTranslates, NO_OFFSET, 0, last.valid ? &last : nullptr,
+      StageWalk translateWalk{nullptr, false, &ctx.triedTranslates, NO_CHANGE, last.valid ? &last : nullptr,
                               from.unchanged};
       if (ApplyTokenRulesFrom(lineA, start, lineB, LINE_BUFFER_SIZE, ctx.translates, 0, &translateWalk)) {
         // The define stage walked the line and replaced nothing.
-        const auto length = static_cast<uint32_t>(strlen(lineB));
-        const uint32_t at = translateWalk.replacedAt;
-        const uint32_t changedEnd = translateWalk.replacedEnd;
-        restart = RestartAfter(survey, at, ForgetChanged(&ctx.triedDefines, lineB, at, changedEnd, length), true,
-                               ForgetChanged(&ctx.triedTranslates, lineB, at, changedEnd, length));
+        const LineChange& change = translateWalk.replaced;
+        restart = RestartAfter(survey, change.at, ForgetChanged(&ctx.triedDefines, lineB, change), true,
+                               ForgetChanged(&ctx.triedTranslates, lineB, change));
         CopyLine(lineA, lineB);
         continue;
       }

@@ -424,38 +424,56 @@ TEST(Extent, MeasuringTheStartOfALongerText) {
   }
 }
 
-// An element that runs through a bracket left open takes the whole text, and
-// any text after it without the closer or a ";" leaves it so; whether it did
-// is told alike when the measurement is recalled.
-TEST(Extent, ElementsRunningThroughAnOpenBracket) {
+// An element that takes a bracketed group depends on what lies in it past
+// the parse only for holding neither the closer nor a ";": through a group
+// left open it takes the whole text, whatever follows without those, and
+// through a closed one it ends at the closer, whatever stands before the
+// closer without them. Both are told alike when the measurement is recalled.
+TEST(Extent, ElementsTakingABracketedGroup) {
+  const std::string filler(80, 'c');  // reaches past the parser's first read
   const struct {
-    const char* text;
-    uint32_t open;  // NO_OPEN_GROUP: none
+    std::string text;
+    bool taken;  // the element took the group, with a gap after the parse
+    bool closed;
     char closer;
   } cases[] = {
-      {"'' {a, b", 3, '}'},
-      {"1 (a, 2", 2, ')'},
-      {"'' {a, b}", NO_OPEN_GROUP, 0},
-      {"'' {a; b", NO_OPEN_GROUP, 0},
-      {"'' {a}, b {", NO_OPEN_GROUP, 0},
-      {"a + b", NO_OPEN_GROUP, 0},
+      {"'' {a, b " + filler, true, false, '}'},
+      {"1 (a, 2 " + filler, true, false, ')'},
+      {"'' {a, " + filler + "}, d", true, true, '}'},
+      {"'' (1, (( " + filler + ") + 1", true, true, ')'},
+      {"'' {a, b}", false, false, 0},  // short: the parse read all of it
+      {"'' {a; b " + filler, false, false, 0},
+      {"a + b", false, false, 0},
   };
   const std::string tails[] = {"", "  ", ", c", " + [1] x (", " } ) ] >"};
+  const std::string fillings[] = {"", "x", " ((1, [2 ", filler + filler};
   for (const auto& c : cases) {
     for (int recalled = 0; recalled < 2; ++recalled) {
-      char out[128];
+      char out[512];
       uint32_t count = 0;
-      OpenGroup group;
-      ASSERT_EQ(FindListElementEndN(c.text, strlen(c.text), out, 127, &count, nullptr, &group), 1);
-      EXPECT_EQ(group.open, c.open) << c.text;
-      if (c.open == NO_OPEN_GROUP) continue;
+      ElementGroup group;
+      ASSERT_EQ(FindListElementEndN(c.text.c_str(), c.text.size(), out, 511, &count, nullptr, &group), 1);
+      EXPECT_EQ(group.open != NO_GROUP, c.taken) << c.text;
+      if (!c.taken) continue;
+      EXPECT_EQ(group.Closed(), c.closed) << c.text;
       EXPECT_EQ(group.closer, c.closer) << c.text;
-      EXPECT_EQ(count, strlen(c.text)) << c.text;
       EXPECT_GT(group.before, group.open) << c.text;
-      for (const std::string& tail : tails) {
-        if (tail.find(c.closer) != std::string::npos) continue;
-        const std::string longer = c.text + tail;
-        EXPECT_EQ(Extent(FindListElementEnd, longer), longer.substr(0, longer.find_last_not_of(' ') + 1)) << longer;
+      if (!c.closed) {
+        EXPECT_EQ(count, c.text.size()) << c.text;
+        for (const std::string& tail : tails) {
+          if (tail.find(c.closer) != std::string::npos) continue;
+          const std::string longer = c.text + tail;
+          EXPECT_EQ(Extent(FindListElementEnd, longer), longer.substr(0, longer.find_last_not_of(' ') + 1))
+              << longer;
+        }
+        continue;
+      }
+      EXPECT_EQ(group.closedAt, c.text.find(c.closer, group.open)) << c.text;
+      EXPECT_EQ(count, group.closedAt + 1) << c.text;
+      for (const std::string& filling : fillings) {
+        const std::string kept = c.text.substr(0, group.before) + filling;
+        const std::string refilled = kept + c.text.substr(group.closedAt);
+        EXPECT_EQ(Extent(FindListElementEnd, refilled), kept + c.closer) << refilled;
       }
     }
   }

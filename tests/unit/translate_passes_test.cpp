@@ -85,6 +85,8 @@ TEST(Passes, RulesThatFailedForWantOfAWordOrCharactersAreTriedAgainOnceTheyAreWr
       {"#xtranslate W <a> FAST => w<a>\n#define G FAST\n", "W 1" + gap + " G"},
       // The closer of a bracket an argument ran to the end through.
       {"#define W(a) w1\n#define G }) + x + x\n", "W('' {1" + gap + " G"},
+      // Or of one it took up to a closer further on, written before that.
+      {"#define W(a) w1\n#define G }) + x + x\n", "W('' {1" + gap + " G }"},
   };
   for (const auto& c : cases) {
     const std::string out = Translate(c.rules + c.line);
@@ -97,15 +99,24 @@ TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
   // that grows the line. Only the calls whose argument's measurement read as
   // far as the changed text (the scanner reads ahead in pieces) are tried
   // again: a few per pass, not all the calls made so far (some 130,000).
-  // So with a rule whose marker measured the argument, and with arguments
-  // that run to the end of the line through a bracket left open.
-  for (const char* rules : {"#define F(a,b) [a b]\n#define G F(1) G\n", "#define F(a) [a]\n#define G F('' {1, G\n",
-                            "#xtranslate F(<a>,<b>) => [<a> <b>]\n#xtranslate G => F(1) G\n"}) {
+  // So with a rule whose marker measured the argument, with arguments that
+  // run to the end of the line through a bracket left open, and with ones
+  // that take a bracket up to its closer at the end of the line.
+  const struct {
+    const char* rules;
+    const char* line;
+  } growing[] = {
+      {"#define F(a,b) [a b]\n#define G F(1) G\n", "G"},
+      {"#define F(a) [a]\n#define G F('' {1, G\n", "G"},
+      {"#define F(a) [a]\n#define G F('' {1, G\n", "G }"},
+      {"#xtranslate F(<a>,<b>) => [<a> <b>]\n#xtranslate G => F(1) G\n", "G"},
+  };
+  for (const auto& c : growing) {
     const uint32_t before = Ctx().tokensTried;
     int code = 0;
-    Translate(std::string(rules) + "G", &code);
+    Translate(std::string(c.rules) + c.line, &code);
     EXPECT_EQ(code, 21);
-    EXPECT_LT(Ctx().tokensTried - before, 20u * TRANSLATION_LIMIT) << rules;
+    EXPECT_LT(Ctx().tokensTried - before, 20u * TRANSLATION_LIMIT) << c.rules << c.line;
   }
   // The same behind a token whose rule failed for want of a word the line
   // does not hold, or one whose attempt may have read the whole line (a
