@@ -440,7 +440,10 @@ void NoteFollowerReads(MatchReach* reach, const FollowerText& ft, const PatternN
       if (SpecialTokenText(value)) {
         reach->ReadAll();
       } else if (value == 0) {
-        reach->Read(ft.text, ft.length + 1);  // found where the text ends
+        // Found where the text ends, which counts only when it is the nearest
+        // follower: the measurement then tells what the text's length meant
+        // to it. So it read nothing here, unless the text ends right here.
+        if (d == 0) reach->Read(ft.text, 1);
       } else if (value < 256) {
         if (hit) {
           reach->Read(ft.text, d + 1);

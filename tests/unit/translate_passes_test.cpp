@@ -100,8 +100,9 @@ TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
   // far as the changed text (the scanner reads ahead in pieces) are tried
   // again: a few per pass, not all the calls made so far (some 130,000).
   // So with a rule whose marker measured the argument, with arguments that
-  // run to the end of the line through a bracket left open, and with ones
-  // that take a bracket up to its closer at the end of the line.
+  // run to the end of the line through a bracket left open, with ones that
+  // take a bracket up to its closer at the end of the line, and with a
+  // marker that ends its pattern (the end of the line follows it).
   const struct {
     const char* rules;
     const char* line;
@@ -110,6 +111,7 @@ TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
       {"#define F(a) [a]\n#define G F('' {1, G\n", "G"},
       {"#define F(a) [a]\n#define G F('' {1, G\n", "G }"},
       {"#xtranslate F(<a>,<b>) => [<a> <b>]\n#xtranslate G => F(1) G\n", "G"},
+      {"#xtranslate Q <x> => q\n#xtranslate G => Q , G\n", "G"},
   };
   for (const auto& c : growing) {
     const uint32_t before = Ctx().tokensTried;
