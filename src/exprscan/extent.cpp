@@ -29,12 +29,13 @@ void LoadText(const char* text, size_t length) {
   BeginScanOf(text, static_cast<uint32_t>(length), static_cast<uint32_t>(length + 1));
 }
 
-// End moved back over the blanks before it (never over the first character).
-uint32_t DropBlanks(uint32_t end) {
-  const char* source = Scan().source;
-  while (end > 1 && IsBlank(UChar(source[end - 1]))) --end;
+// End moved back over the blanks before it in text (never over the first character).
+uint32_t DropBlanksIn(const char* text, uint32_t end) {
+  while (end > 1 && IsBlank(UChar(text[end - 1]))) --end;
   return end;
 }
+
+uint32_t DropBlanks(uint32_t end) { return DropBlanksIn(Scan().source, end); }
 
 // Copies the prefix of the text up to end, blanks before it dropped, at most
 // capacity characters.
@@ -130,9 +131,9 @@ void File(ExtentMemoEntry entry, uint64_t key) {
 
 // Records an extent with the characters it depended on, under the text's PrefixKey.
 void RememberExtent(uint64_t prefix, const char* text, uint32_t length, uint32_t end, uint32_t seen, int element,
-                    const ElementGroup& group = ElementGroup{}) {
+                    uint32_t opener = NO_GROUP) {
   ExprScanState& s = Scan();
-  ExtentMemoEntry entry{0, 0, seen, length, end, element, group.open, group.before};
+  ExtentMemoEntry entry{0, 0, seen, length, end, element, opener};
   const uint32_t kept = KeptOf(entry);
   // The characters are written in one piece: a piece that would run past the
   // end of the ring starts again at its beginning.
@@ -160,15 +161,21 @@ int CloserOf(int c) {
   }
 }
 
-// From an opener, just past the first closer (nesting is not counted), or
-// the ";" or end met before it.
-uint32_t SkipGroup(uint32_t at, int closer) {
-  ExprScanState& s = Scan();
-  if (at < s.sourceLength) {
+// The end of a list element of text (length characters) whose expression
+// the parse, which depended on the characters before parsed, left before the
+// opener at opener: just past the group's first closer (nesting is not
+// counted), or at the ";" or the end met before it. *seen becomes what the
+// element depended on, *taken the group when that has a gap.
+uint32_t GroupEnd(const char* text, uint32_t length, uint32_t opener, uint32_t parsed, uint32_t* seen,
+                  ElementGroup* taken) {
+  const int closer = CloserOf(UChar(text[opener]));
+  const uint32_t before = parsed > opener + 1 ? parsed : opener + 1;
+  uint32_t at = opener;
+  if (at < length) {
     // The first of the closer, a ";" and a NUL, each looked for only before
     // the one found so far.
-    const char* from = s.source + at;
-    size_t n = s.sourceLength - at;
+    const char* from = text + at;
+    size_t n = length - at;
     for (const int stop : {closer, int{';'}, 0}) {
       if (const void* found = std::memchr(from, stop, n))
         n = static_cast<size_t>(static_cast<const char*>(found) - from);
@@ -176,8 +183,17 @@ uint32_t SkipGroup(uint32_t at, int closer) {
     at += static_cast<uint32_t>(n);
   }
   // What it looked at, the end of the text too when it got there.
-  if (at + 1 > s.seenAll) s.seenAll = at + 1;
-  return at < s.sourceLength && UChar(s.source[at]) == closer ? at + 1 : at;
+  *seen = at + 1 > parsed ? at + 1 : parsed;
+  *taken = ElementGroup{};
+  const uint32_t end = at < length && UChar(text[at]) == closer ? at + 1 : at;
+  if (UChar(text[end - 1]) == closer) {
+    // Closed: what lies between the parse and the closer was only searched.
+    if (before < end - 1) *taken = ElementGroup{opener, before, end - 1, static_cast<uint8_t>(closer)};
+  } else if (end == length) {
+    // Run to the end without meeting the closer.
+    *taken = ElementGroup{opener, before, NO_GROUP, static_cast<uint8_t>(closer)};
+  }
+  return end;
 }
 
 }  // namespace
@@ -575,15 +591,17 @@ int FindListElementEndN(const char* text, size_t length, char* out, uint32_t cap
   ExprScanState& s = Scan();
   const uint64_t prefix = PrefixKey(text, static_cast<uint32_t>(length), 1);
   if (const ExtentMemoEntry* known = RecallExtent(prefix, text, static_cast<uint32_t>(length), 1)) {
-    if (seen) *seen = known->seen;
-    if (group && known->open != NO_GROUP) {
-      // The extent of a group that closed ends with its closer, which that
-      // of one that ran to the end cannot: its closer would have been found.
-      const uint8_t closer = static_cast<uint8_t>(CloserOf(UChar(text[known->open])));
-      const bool closed = known->end > known->open + 1 && UChar(text[known->end - 1]) == closer;
-      *group = ElementGroup{known->open, known->before, closed ? known->end - 1 : NO_GROUP, closer};
+    uint32_t recalled = known->end;
+    uint32_t recalledSeen = known->seen;
+    if (known->open != NO_GROUP) {
+      // Of an element that took a group only the parse is kept: the group is
+      // searched again in this text.
+      ElementGroup taken;
+      recalled = DropBlanksIn(text, GroupEnd(text, static_cast<uint32_t>(length), known->open, known->seen,
+                                             &recalledSeen, &taken));
+      if (group) *group = taken;
     }
-    const uint32_t recalled = known->end;
+    if (seen) *seen = recalledSeen;
     uint32_t n = recalled < capacity ? recalled : capacity;
     std::memcpy(out, text, n);
     out[n] = '\0';
@@ -596,25 +614,19 @@ int FindListElementEndN(const char* text, size_t length, char* out, uint32_t cap
   uint32_t end = s.tokenStart;
   int c = end < s.sourceLength ? UChar(s.source[end]) : ';';
   ElementGroup taken;
-  if (int closer = CloserOf(c)) {
+  const uint32_t parsed = s.seenAll;
+  if (CloserOf(c)) {
     // A bracketed group right after the expression belongs to the element.
-    const uint32_t opener = end;
-    const uint32_t parsed = s.seenAll;
-    const uint32_t before = parsed > opener + 1 ? parsed : opener + 1;
-    end = SkipGroup(end, closer);
-    if (UChar(s.source[end - 1]) == closer) {
-      // Closed: what lies between the parse and the closer was only searched.
-      if (before < end - 1) taken = ElementGroup{opener, before, end - 1, static_cast<uint8_t>(closer)};
-    } else if (end == s.sourceLength) {
-      // Run to the end without meeting the closer.
-      taken = ElementGroup{opener, before, NO_GROUP, static_cast<uint8_t>(closer)};
-    }
+    end = GroupEnd(s.source, s.sourceLength, end, parsed, &s.seenAll, &taken);
   } else if (!accepted && c != ',') {
     ShrinkToExpression();
     end = s.tokenStart;
   }
   end = DropBlanks(end);
-  RememberExtent(prefix, text, static_cast<uint32_t>(length), end, s.seenAll, 1, taken);
+  // Of an element that took a group with a gap, the parse is kept, with the
+  // opener; a recall searches the group in its own text.
+  const bool gap = taken.open != NO_GROUP;
+  RememberExtent(prefix, text, static_cast<uint32_t>(length), end, gap ? parsed : s.seenAll, 1, taken.open);
   if (seen) *seen = s.seenAll;
   if (group) *group = taken;
   CopyExtent(end, out, capacity, count);

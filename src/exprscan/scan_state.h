@@ -37,8 +37,8 @@ struct ExtentMemoEntry {
   uint32_t length;  // the text's length, which counts when seen reaches past it
   uint32_t end;     // the extent, trailing blanks dropped
   int32_t element;  // measured as a list element (else as an expression)
-  uint32_t open;    // of a list element: ElementGroup::open (its before in before)
-  uint32_t before;
+  uint32_t open;    // of a list element that took a group with a gap: its opener (seen: what
+                    // the parse depended on), else NO_GROUP
 };
 constexpr uint32_t EXTENT_MEMO_WAYS = 4;     // entries filed under keys of one set
 constexpr uint32_t EXTENT_MEMO_SETS = 4096;

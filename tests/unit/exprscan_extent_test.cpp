@@ -428,7 +428,8 @@ TEST(Extent, MeasuringTheStartOfALongerText) {
 // the parse only for holding neither the closer nor a ";": through a group
 // left open it takes the whole text, whatever follows without those, and
 // through a closed one it ends at the closer, whatever stands before the
-// closer without them. Both are told alike when the measurement is recalled.
+// closer without them. Both are told alike when the measurement is recalled,
+// and a text alike up to the parse's end is measured without a parse.
 TEST(Extent, ElementsTakingABracketedGroup) {
   const std::string filler(80, 'c');  // reaches past the parser's first read
   const struct {
@@ -473,7 +474,9 @@ TEST(Extent, ElementsTakingABracketedGroup) {
       for (const std::string& filling : fillings) {
         const std::string kept = c.text.substr(0, group.before) + filling;
         const std::string refilled = kept + c.text.substr(group.closedAt);
+        const uint32_t parses = Ctx().scan.parses;
         EXPECT_EQ(Extent(FindListElementEnd, refilled), kept + c.closer) << refilled;
+        EXPECT_EQ(Ctx().scan.parses, parses) << refilled;
       }
     }
   }
