@@ -270,7 +270,12 @@ namespace {
 //   word's whole match, as nothing starting there takes in a "." and more.
 //   The same for such a word, a backslash and a path after it: beyond the
 //   backslash the path rule matches the first characters whole, the run
-//   before it being followed by the backslash there too. And a macro that
+//   before it being followed by the backslash there too. So for any path
+//   word of path characters, a backslash and path characters (one without a
+//   dot, starting with "$", a digit, "?", "*" or the backslash, too): no
+//   rule before the path rules matches a text holding a backslash but the one
+//   with ":\", which the word lacks, so beyond the backslash its first
+//   characters are a path word, scanned in the same state. And a macro that
 //   starts with "&" scans as a macro once c lies beyond the character after
 //   the "&": only the macro rules match at "&" and more than the "&" alone.
 //   Likewise a number of digits only: its first characters scan as such a
@@ -317,6 +322,8 @@ class ShrinkGuide {
     } else if (marked && name && IsDottedStart(first) && DottedWordAt(s.tokenStart, s.tokenEnd)) {
       FailedAt(FirstDot(s.tokenStart));
       if (s.lastCode == TOK_IDENT) FindDottedRun(length);
+    } else if (uint32_t slash = 0; marked && s.lastCode == TOK_PATHWORD && PathAt(s.tokenStart, s.tokenEnd, &slash)) {
+      FailedAt(slash);
     } else if (marked && (s.lastCode == TOK_NOT || s.lastCode == TOK_AND || s.lastCode == TOK_OR) &&
                s.markCount > 1 && s.marks[s.markCount - 2].code == TOK_IDENT &&
                s.marks[s.markCount - 2].end == s.tokenStart) {
@@ -450,6 +457,8 @@ class ShrinkGuide {
   }
 
   static bool IsDottedChar(int c) { return IsIdentChar(c) || c == '$' || c == '.' || c == '?'; }
+  // A character of the scanner's path runs.
+  static bool IsPathChar(int c) { return IsDottedChar(c) || c == '*'; }
   // A character a dotted word starts with that no identifier does.
   static bool IsDottedStart(int c) { return (c >= '0' && c <= '9') || c == '$' || c == '?'; }
 
@@ -468,6 +477,20 @@ class ShrinkGuide {
       if (!IsDottedChar(c) && c != '*' && c != '\\') return false;
     }
     return dot;
+  }
+
+  // The text [from, to) is path characters, a backslash (its offset goes to
+  // *slash) and characters of a path.
+  bool PathAt(uint32_t from, uint32_t to, uint32_t* slash) const {
+    uint32_t i = from;
+    while (i < to && IsPathChar(UChar(s_.source[i]))) ++i;
+    if (i == to || s_.source[i] != '\\') return false;
+    *slash = i;
+    for (++i; i < to; ++i) {
+      const int c = UChar(s_.source[i]);
+      if (!IsPathChar(c) && c != '\\') return false;
+    }
+    return true;
   }
 
   // The text [from, to) is digits only.

@@ -184,6 +184,8 @@ TEST(Extent, ShrinkingEndsWhereTryingEveryCutEnds) {
       // or at a dotted word starting with a digit, "$" or "?"
       "'a' 0.y.0.y.0 x", "1 $a.b.c", "f(x) ?a.b?c.d", "'' 12e5.y.and.c", "1 0x1.F", "'q' 9.or.b.not.c",
       "'' 3N.3N.\\2*.b c", "1 4.a\\.or.b x", "'q' 7\\a.b", "1 $.x*\\y",
+      // or at a path word without a dot before its backslash
+      "f(1) ?\\\\a?\\b x", "1 $a\\b*\\c", "'' *\\x.y", "a) \\\\b\\c d", "1 9?\\.and.\\", "'' ?:\\a\\b",
       // or at a macro starting with "&"
       "'' &SET&SET&S x", "1 &m.x.&n y", "f() &a1&&b", "'' &_.&(x)",
       // or at a number
@@ -228,8 +230,9 @@ TEST(Extent, ShrinkingEndsWhereTryingEveryCutEndsOnRandomTexts) {
 
 // A long argument with a group left open far before the token that stops the
 // parse: each cut in between would be a parse of its own, and so would each
-// cut into a long run of blanks, into a long path word or into the long
-// dotted word a name, or the logical operator after it, was cut off.
+// cut into a long run of blanks, into a long path word (with a dot or a
+// backslash) or into the long dotted word a name, or the logical operator
+// after it, was cut off.
 TEST(Extent, LongArgumentsNeedFewParses) {
   auto repeat = [](const char* piece, int times) {
     std::string out;
@@ -250,13 +253,14 @@ TEST(Extent, LongArgumentsNeedFewParses) {
   std::string number = "''" + std::string(2000, '3');
   std::string nilPath = "''" + repeat("NILcQ", 400) + "\\3";
   std::string afterRun = "5" + repeat("#praQQQ.or..T.", 100) + std::string(2000, 'Q');
+  std::string slashes = "f(a, b)?" + repeat("\\\\\\?", 600);
   const struct {
     const std::string& text;
     std::string element;
   } cases[] = {{open, open.substr(0, open.find('('))}, {blanks, "a + b"}, {path, "f(x)"},
                {dotted, dotted.substr(0, dotted.find(')') + 1)}, {signs, "x := (1*2)"},
                {nots, nots.substr(0, nots.find(".not.") + 4)}, {digits, "''"}, {digitPath, "''"}, {macro, "''"}, {number, "''"}, {nilPath, "''"},
-               {afterRun, afterRun.substr(0, afterRun.rfind('.') + 1)}};
+               {afterRun, afterRun.substr(0, afterRun.rfind('.') + 1)}, {slashes, "f(a, b)"}};
   for (const auto& c : cases) {
     uint32_t before = Ctx().scan.parses;
     EXPECT_EQ(Extent(FindListElementEnd, c.text), c.element);
