@@ -93,7 +93,7 @@ PatternNode* ClauseFirst(const PatternNode* option) {
 // MatchSequence within one match: every level of optional clauses shares the
 // measurements of the whole match. What reach is given is told of the reads.
 int MatchSequenceIn(PatternNode* first, const char** pos, int probe, MeasureMemo* memo, MatchReach* reach = nullptr);
-int MatchParameterIn(PatternNode* node, const char** pos, MatchReach* reach, bool* toEnd);
+int MatchParameterIn(PatternNode* node, const char** pos, int probe, MatchReach* reach, bool* toEnd);
 
 // One run of optional clauses starting at *node: sweeps over the run until no
 // clause matches or the text is exhausted; in each sweep the first clause in
@@ -186,12 +186,12 @@ int MatchSequenceIn(PatternNode* first, const char** pos, int probe, MeasureMemo
         // An empty argument leaves the place as it was: a parameter after it
         // takes an empty one there too, on what the first one read.
         if (p == emptyArgAt) {
-          ListAppendTextN(EnsureCaptureList(n), PAT_STRING, "", 0);
+          if (!probe) ListAppendTextN(EnsureCaptureList(n), PAT_STRING, "", 0);
           break;
         }
         const char* at = p;
         bool toEnd = false;
-        if (!MatchParameterIn(n, &p, reach, &toEnd)) return 0;
+        if (!MatchParameterIn(n, &p, probe, reach, &toEnd)) return 0;
         // Only blanks are left after an argument that ran to the end of the
         // text: a node after it fails there, on what the argument depended on.
         if (toEnd && n->next && NodeKind(n->next) != OPTION) return 0;
@@ -231,13 +231,13 @@ int MatchSequenceIn(PatternNode* first, const char** pos, int probe, MeasureMemo
 
 namespace {
 
-// MatchParameter; *toEnd tells whether the argument ran to the end of the
-// text through a bracket left open.
-int MatchParameterIn(PatternNode* node, const char** pos, MatchReach* reach, bool* toEnd) {
+// MatchParameter, capturing nothing in probe mode; *toEnd tells whether the
+// argument ran to the end of the text through a bracket left open.
+int MatchParameterIn(PatternNode* node, const char** pos, int probe, MatchReach* reach, bool* toEnd) {
   if (!node || NodeKind(node) != PAT_PARAM || !pos || !*pos) return 0;
   char* scratch = Ctx().paramScratch;
   scratch[0] = '\0';
-  EnsureCaptureList(node);
+  if (!probe) EnsureCaptureList(node);
   uint32_t count = 0;
   uint32_t seen = 0;
   ElementGroup group;
@@ -264,7 +264,7 @@ int MatchParameterIn(PatternNode* node, const char** pos, MatchReach* reach, boo
         reach->Read(*pos, seen);
     }
   }
-  ListAppendTextN(CaptureList(node), PAT_STRING, scratch, count);  // scratch holds count characters
+  if (!probe) ListAppendTextN(CaptureList(node), PAT_STRING, scratch, count);  // scratch holds count characters
   *pos += count;
   return 1;
 }
@@ -273,7 +273,7 @@ int MatchParameterIn(PatternNode* node, const char** pos, MatchReach* reach, boo
 
 int MatchParameter(PatternNode* node, const char** pos, MatchReach* reach) {
   bool toEnd = false;
-  return MatchParameterIn(node, pos, reach, &toEnd);
+  return MatchParameterIn(node, pos, 0, reach, &toEnd);
 }
 
 // The characters of a word node's text that begin any text it matches: its

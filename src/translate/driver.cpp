@@ -188,6 +188,9 @@ bool MayMatchFrom(Rule* rule, const char* pos, CharCounter* text, MatchReach* re
   if (!rule->demandKnown) {
     MatchDemandOf(rule->match->first, &rule->leastText, &rule->demandChar, &rule->demandCount);
     MatchDemandWordOf(rule->match->first, &rule->demandWord, &rule->demandWordLength);
+    rule->capturing = 0;
+    for (const PatternNode* n = rule->match->first; n; n = n->next)
+      if (NodeKind(n) == PAT_PARAM || NodeKind(n) == PAT_MARKER) ++rule->capturing;
     rule->demandKnown = true;
   }
   if (rule->leastText > static_cast<size_t>(text->end - pos)) {
@@ -198,6 +201,10 @@ bool MayMatchFrom(Rule* rule, const char* pos, CharCounter* text, MatchReach* re
   NoteWant(reach, absences, nullptr, 0, rule->demandChar);
   return false;
 }
+
+// Patterns with more parameters and markers than this are probed before
+// they capture (FindMatchingRule).
+constexpr uint32_t PROBED_CAPTURES = 8;
 
 // Does the text from pos on hold the word the rule needs after its leading
 // characters? Asked once those matched: looking for it costs more than they do.
@@ -229,7 +236,16 @@ Rule* FindMatchingRule(RuleTable* table, const char* key, const char** pos, Char
     if (!MatchLeadingChars(rule->match->first, &p, &rest, reach) || !HoldsDemandWord(rule, p, text, reach, absences)) continue;
     CaptureScope captures(rule->match);
     BeginCaptureAttempt(rule->match);
-    if ((!rest || MatchSequence(rest, &p, 0, reach)) && (!wholeStatement || AtStatementEnd(p))) {
+    // A pattern that captures much is matched without captures first: most
+    // attempts fail, and would cost more in captures than in matching. The
+    // match itself is the same either way.
+    MatchReach* reads = reach;
+    if (rest && rule->capturing > PROBED_CAPTURES) {
+      const char* q = p;
+      if (!MatchSequence(rest, &q, 1, reach) || (wholeStatement && !AtStatementEnd(q))) continue;
+      reads = nullptr;  // told by the probe
+    }
+    if ((!rest || MatchSequence(rest, &p, 0, reads)) && (!wholeStatement || AtStatementEnd(p))) {
       captures.release();  // the caller's scope clears them
       *pos = p;
       return rule;

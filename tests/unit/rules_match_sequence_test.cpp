@@ -180,16 +180,28 @@ TEST_F(MatchSequenceTest, OptionalClauses) {
   CheckMatches(cases, std::size(cases));
 }
 
+// A probe matches as far as the capturing match does, with markers, clauses
+// and parameters (side by side too), and captures nothing.
 TEST_F(MatchSequenceTest, ProbeCapturesNothing) {
-  Pattern p = Cmd().Word("FOO").Mark(MM_REGULAR, "x").Opt(Cmd().Word("TO").Mark(MM_LIST, "y"));
-  p.Done();
-  const char* text = "FOO a TO b, c";
-  const char* pos = text;
-  ASSERT_EQ(MatchSequence(p.first(), &pos, 1), 1);
-  EXPECT_STREQ(pos, "");
-  EXPECT_EQ(RenderAll(p.list()), "");
+  struct {
+    Pattern pattern;
+    const char* text;
+    const char* rest;
+  } cases[] = {
+      {Cmd().Word("FOO").Mark(MM_REGULAR, "x").Opt(Cmd().Word("TO").Mark(MM_LIST, "y")), "FOO a TO b, c", ""},
+      {Pattern(RK_DEFINE).Word("F").Char('(').Param("a").Char(',').Param("b").Param("c").Param("d").Char(')'),
+       "F(1, 2 3) x", " x"},
+  };
+  for (auto& c : cases) {
+    c.pattern.Done();
+    const char* pos = c.text;
+    ASSERT_EQ(MatchSequence(c.pattern.first(), &pos, 1), 1) << c.text;
+    EXPECT_STREQ(pos, c.rest);
+    EXPECT_EQ(RenderAll(c.pattern.list()), "") << c.text;
+  }
+  const char* pos = cases[0].text;
   EXPECT_EQ(MatchSequence(nullptr, &pos, 0), 0);
-  EXPECT_EQ(MatchSequence(p.first(), nullptr, 0), 0);
+  EXPECT_EQ(MatchSequence(cases[0].pattern.first(), nullptr, 0), 0);
 }
 
 }  // namespace
