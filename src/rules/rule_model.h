@@ -118,7 +118,7 @@ struct Rule {
   uint32_t leastText;   // fewest bytes of text
   const char* demandWord;     // a word of the pattern the text must hold (MatchDemandWordOf)
   uint32_t demandWordLength;  // how many of its characters; 0: none
-  uint32_t capturing;         // parameters and markers at the pattern's top level
+  uint32_t parameters;        // parameters at the pattern's top level (a pseudo-function's)
   TextMemo memo;              // what the text being walked held for the two (driver)
 };
 

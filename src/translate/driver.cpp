@@ -188,9 +188,9 @@ bool MayMatchFrom(Rule* rule, const char* pos, CharCounter* text, MatchReach* re
   if (!rule->demandKnown) {
     MatchDemandOf(rule->match->first, &rule->leastText, &rule->demandChar, &rule->demandCount);
     MatchDemandWordOf(rule->match->first, &rule->demandWord, &rule->demandWordLength);
-    rule->capturing = 0;
+    rule->parameters = 0;
     for (const PatternNode* n = rule->match->first; n; n = n->next)
-      if (NodeKind(n) == PAT_PARAM || NodeKind(n) == PAT_MARKER) ++rule->capturing;
+      if (NodeKind(n) == PAT_PARAM) ++rule->parameters;
     rule->demandKnown = true;
   }
   if (rule->leastText > static_cast<size_t>(text->end - pos)) {
@@ -202,9 +202,9 @@ bool MayMatchFrom(Rule* rule, const char* pos, CharCounter* text, MatchReach* re
   return false;
 }
 
-// Patterns with more parameters and markers than this are probed before
-// they capture (FindMatchingRule).
-constexpr uint32_t PROBED_CAPTURES = 8;
+// Patterns with more parameters than this are probed before they capture
+// (FindMatchingRule).
+constexpr uint32_t PROBED_PARAMETERS = 8;
 
 // Does the text from pos on hold the word the rule needs after its leading
 // characters? Asked once those matched: looking for it costs more than they do.
@@ -236,11 +236,11 @@ Rule* FindMatchingRule(RuleTable* table, const char* key, const char** pos, Char
     if (!MatchLeadingChars(rule->match->first, &p, &rest, reach) || !HoldsDemandWord(rule, p, text, reach, absences)) continue;
     CaptureScope captures(rule->match);
     BeginCaptureAttempt(rule->match);
-    // A pattern that captures much is matched without captures first: most
-    // attempts fail, and would cost more in captures than in matching. The
-    // match itself is the same either way.
+    // A pseudo-function of many parameters is matched without captures
+    // first: most attempts fail, and would cost more in captures than in
+    // matching. The match itself is the same either way.
     MatchReach* reads = reach;
-    if (rest && rule->capturing > PROBED_CAPTURES) {
+    if (rest && rule->parameters > PROBED_PARAMETERS) {
       const char* q = p;
       if (!MatchSequence(rest, &q, 1, reach) || (wholeStatement && !AtStatementEnd(q))) continue;
       reads = nullptr;  // told by the probe

@@ -94,8 +94,8 @@ TEST(Passes, RulesThatFailedForWantOfAWordOrCharactersAreTriedAgainOnceTheyAreWr
   }
 }
 
-// A pattern with many parameters is matched without captures first; the
-// match that follows captures every argument.
+// A pseudo-function of many parameters is matched without captures first;
+// the match that follows captures every argument.
 TEST(Passes, CallsOfManyParametersCaptureEveryArgument) {
   const std::string rules = "#define F(a,b,c,d,e,f,g,h,i,j) [j i h g f e d c b a]\n";
   EXPECT_EQ(Translate(rules + "F(1,2,3,4,5,6,7,8,{9},(10)) + F(1,2"), "\n[(10) {9} 8 7 6 5 4 3 2 1] + F(1,2");
