@@ -61,23 +61,60 @@ uint64_t Mix(uint64_t h) {
   return h | 1;  // 0 marks an empty entry
 }
 
-// The key of the first characters of a text measured the given way.
-// Eight characters at a time, the rest one by one.
-uint64_t PrefixKey(const char* text, uint32_t length, int element) {
-  uint64_t h = 0xCBF29CE484222325ull ^ static_cast<uint64_t>(element);
-  const uint32_t n = length < EXTENT_KEY_CHARS ? length : EXTENT_KEY_CHARS;
-  uint32_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, text + i, sizeof word);
-    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
-    h ^= h >> 32;
-  }
-  for (; i < n; ++i) h = (h ^ UChar(text[i])) * 0x100000001B3ull;
-  return Mix(h);
+// Leading characters of the key of the given level: where the scanner's reads
+// end (the first chunk, then each next one twice as large), which is where
+// most parses stop depending on the text.
+constexpr uint32_t KeyChars(uint32_t level) { return SCAN_FIRST_CHUNK * ((2u << level) - 1); }
+
+// The level an entry keeping kept characters is filed at: the deepest whose
+// characters it all depends on (the first when it keeps fewer than that,
+// which only a text shorter than the first read does).
+uint32_t LevelOf(uint32_t kept) {
+  uint32_t level = 0;
+  while (level + 1 < EXTENT_KEY_LEVELS && KeyChars(level + 1) <= kept) ++level;
+  return level;
 }
 
-uint64_t LengthKey(uint64_t prefix, uint32_t length) { return Mix(prefix + (length + 1) * 0x9E3779B97F4A7C15ull); }
+// The keys of a text measured the given way: of its first KeyChars(level)
+// characters (all of them when it is shorter), each level's hash going on
+// from the one before. Eight characters at a time, a short text's rest one
+// by one.
+class TextKeys {
+ public:
+  TextKeys(const char* text, uint32_t length, int element)
+      : text_(text), length_(length), h_(0xCBF29CE484222325ull ^ static_cast<uint64_t>(element)) {}
+
+  uint64_t At(uint32_t level) {
+    for (; levels_ <= level; ++levels_) {
+      const uint32_t n = length_ < KeyChars(levels_) ? length_ : KeyChars(levels_);
+      uint32_t i = hashed_;
+      for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text_ + i, sizeof word);
+        h_ = (h_ ^ word) * 0x9E3779B97F4A7C15ull;
+        h_ ^= h_ >> 32;
+      }
+      for (; i < n; ++i) h_ = (h_ ^ UChar(text_[i])) * 0x100000001B3ull;
+      hashed_ = n;
+      keys_[levels_] = Mix(h_);
+    }
+    return keys_[level];
+  }
+
+  const char* text() const { return text_; }
+  uint32_t length() const { return length_; }
+
+ private:
+  const char* text_;
+  uint32_t length_;
+  uint64_t h_;
+  uint32_t hashed_ = 0;  // characters hashed so far
+  uint32_t levels_ = 0;  // keys made so far
+  uint64_t keys_[EXTENT_KEY_LEVELS];
+};
+
+// The key of an entry that depended on the end of its text: its first key and its length.
+uint64_t LengthKey(uint64_t key, uint32_t length) { return Mix(key + (length + 1) * 0x9E3779B97F4A7C15ull); }
 
 ExtentMemoEntry* SetOf(uint64_t key) {
   return &Scan().extentMemo[(key >> 40) % EXTENT_MEMO_SETS * EXTENT_MEMO_WAYS];
@@ -86,8 +123,15 @@ ExtentMemoEntry* SetOf(uint64_t key) {
 // Characters an entry keeps: those it depended on, within the text.
 uint32_t KeptOf(const ExtentMemoEntry& e) { return e.seen < e.length ? e.seen : e.length; }
 
-// Whether later writes to the ring left an entry's characters as they were.
-bool Intact(const ExtentMemoEntry& e) { return Scan().extentRingAt <= e.at + EXTENT_RING_SIZE; }
+// Whether later writes to the ring left the characters written at at as they were.
+bool Intact(uint64_t at) { return Scan().extentRingAt <= at + EXTENT_RING_SIZE; }
+
+// The levels past the first that entries of texts of this first key were
+// filed at, while the ring still holds the last of them; none else.
+uint32_t DeeperLevels(uint64_t first) {
+  const ExtentDepthHint& hint = Scan().extentDepth[(first >> 40) % EXTENT_MEMO_SETS];
+  return hint.first == first && Intact(hint.at) ? hint.levels : 0;
+}
 
 const ExtentMemoEntry* Probe(uint64_t key, const char* text, uint32_t length, int element) {
   const ExprScanState& s = Scan();
@@ -96,7 +140,7 @@ const ExtentMemoEntry* Probe(uint64_t key, const char* text, uint32_t length, in
     const ExtentMemoEntry& e = set[w];
     if (e.key != key || e.element != element) continue;
     if (e.seen > e.length ? e.length != length : e.seen > length) continue;
-    if (!Intact(e)) continue;
+    if (!Intact(e.at)) continue;
     // Texts alike at their start (they share the key) differ most often at their end: that is compared first.
     const char* kept = s.extentRing + e.at % EXTENT_RING_SIZE;
     const uint32_t n = KeptOf(e);
@@ -107,11 +151,24 @@ const ExtentMemoEntry* Probe(uint64_t key, const char* text, uint32_t length, in
   return nullptr;
 }
 
-// The earlier measurement of text that holds for it, if one is kept; prefix
-// is the PrefixKey of the text.
-const ExtentMemoEntry* RecallExtent(uint64_t prefix, const char* text, uint32_t length, int element) {
-  const ExtentMemoEntry* e = Probe(LengthKey(prefix, length), text, length, element);
-  return e ? e : Probe(prefix, text, length, element);
+// The earlier measurement of the text that holds for it, if one is kept. An
+// entry that depended on the text's end is under the first key and the
+// length; any other under the key of its level, which the text reaches if
+// the entry holds for it, and past the first level only where entries of
+// texts starting alike were filed.
+const ExtentMemoEntry* RecallExtent(TextKeys& keys, int element) {
+  const char* text = keys.text();
+  const uint32_t length = keys.length();
+  const uint64_t first = keys.At(0);
+  if (const ExtentMemoEntry* e = Probe(first, text, length, element)) return e;
+  if (const ExtentMemoEntry* e = Probe(LengthKey(first, length), text, length, element)) return e;
+  const uint32_t whole = LevelOf(length);
+  uint32_t levels = DeeperLevels(first);
+  for (uint32_t level = 1; level <= whole && (levels >> level) != 0; ++level) {
+    if ((levels >> level & 1) == 0) continue;
+    if (const ExtentMemoEntry* e = Probe(keys.At(level), text, length, element)) return e;
+  }
+  return nullptr;
 }
 
 // Files entry under key, in an empty or overwritten way of its set if there is one.
@@ -120,7 +177,7 @@ void File(ExtentMemoEntry entry, uint64_t key) {
   ExtentMemoEntry* set = SetOf(key);
   uint32_t way = s.extentVictim++ % EXTENT_MEMO_WAYS;
   for (uint32_t w = 0; w < EXTENT_MEMO_WAYS; ++w) {
-    if (set[w].key == 0 || !Intact(set[w])) {
+    if (set[w].key == 0 || !Intact(set[w].at)) {
       way = w;
       break;
     }
@@ -129,10 +186,12 @@ void File(ExtentMemoEntry entry, uint64_t key) {
   set[way] = entry;
 }
 
-// Records an extent with the characters it depended on, under the text's PrefixKey.
-void RememberExtent(uint64_t prefix, const char* text, uint32_t length, uint32_t end, uint32_t seen, int element,
-                    uint32_t opener = NO_GROUP) {
+// Records an extent with the characters it depended on: under the first key
+// and the length when they reach the text's end, else under the key of the
+// level they reach.
+void RememberExtent(TextKeys& keys, uint32_t end, uint32_t seen, int element, uint32_t opener = NO_GROUP) {
   ExprScanState& s = Scan();
+  const uint32_t length = keys.length();
   ExtentMemoEntry entry{0, 0, seen, length, end, element, opener};
   const uint32_t kept = KeptOf(entry);
   // The characters are written in one piece: a piece that would run past the
@@ -140,10 +199,19 @@ void RememberExtent(uint64_t prefix, const char* text, uint32_t length, uint32_t
   const uint32_t offset = static_cast<uint32_t>(s.extentRingAt % EXTENT_RING_SIZE);
   if (offset + kept > EXTENT_RING_SIZE) s.extentRingAt += EXTENT_RING_SIZE - offset;
   entry.at = s.extentRingAt;
-  std::memcpy(s.extentRing + s.extentRingAt % EXTENT_RING_SIZE, text, kept);
+  std::memcpy(s.extentRing + s.extentRingAt % EXTENT_RING_SIZE, keys.text(), kept);
   s.extentRingAt += kept;
-  File(entry, LengthKey(prefix, length));
-  if (seen <= length) File(entry, prefix);
+  const uint64_t first = keys.At(0);
+  if (seen > length) {
+    File(entry, LengthKey(first, length));
+    return;
+  }
+  const uint32_t level = LevelOf(kept);
+  File(entry, keys.At(level));
+  if (level > 0) {
+    const uint32_t levels = DeeperLevels(first);
+    s.extentDepth[(first >> 40) % EXTENT_MEMO_SETS] = ExtentDepthHint{first, entry.at, levels | 1u << level};
+  }
 }
 
 void Empty(char* out, uint32_t* count) {
@@ -582,15 +650,15 @@ int FindExpressionEndN(const char* text, size_t length, char* out, uint32_t capa
   ExprScanState& s = Scan();
   uint32_t end;
   uint32_t recalledSeen;
-  const uint64_t prefix = PrefixKey(text, static_cast<uint32_t>(length), 0);
-  if (const ExtentMemoEntry* known = RecallExtent(prefix, text, static_cast<uint32_t>(length), 0)) {
+  TextKeys keys(text, static_cast<uint32_t>(length), 0);
+  if (const ExtentMemoEntry* known = RecallExtent(keys, 0)) {
     end = known->end;
     recalledSeen = known->seen;
   } else {
     LoadText(text, length);
     ExprParse();
     end = DropBlanks(s.tokenStart);
-    RememberExtent(prefix, text, static_cast<uint32_t>(length), end, s.seen, 0);
+    RememberExtent(keys, end, s.seen, 0);
     recalledSeen = s.seen;
   }
   if (seen) *seen = recalledSeen;
@@ -612,8 +680,8 @@ int FindListElementEndN(const char* text, size_t length, char* out, uint32_t cap
     return 1;
   }
   ExprScanState& s = Scan();
-  const uint64_t prefix = PrefixKey(text, static_cast<uint32_t>(length), 1);
-  if (const ExtentMemoEntry* known = RecallExtent(prefix, text, static_cast<uint32_t>(length), 1)) {
+  TextKeys keys(text, static_cast<uint32_t>(length), 1);
+  if (const ExtentMemoEntry* known = RecallExtent(keys, 1)) {
     uint32_t recalled = known->end;
     uint32_t recalledSeen = known->seen;
     if (known->open != NO_GROUP) {
@@ -649,7 +717,7 @@ int FindListElementEndN(const char* text, size_t length, char* out, uint32_t cap
   // Of an element that took a group with a gap, the parse is kept, with the
   // opener; a recall searches the group in its own text.
   const bool gap = taken.open != NO_GROUP;
-  RememberExtent(prefix, text, static_cast<uint32_t>(length), end, gap ? parsed : s.seenAll, 1, taken.open);
+  RememberExtent(keys, end, gap ? parsed : s.seenAll, 1, taken.open);
   if (seen) *seen = s.seenAll;
   if (group) *group = taken;
   CopyExtent(end, out, capacity, count);

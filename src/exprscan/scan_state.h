@@ -26,10 +26,12 @@ struct ScanMark {
 // An extent measured earlier, with the characters its parse depended on: the
 // same characters give the same extent wherever they are found again (a line
 // rewritten by a pass moves the unchanged text, an included file repeats it).
-// An entry is filed under the text's first characters and its length, and,
-// when it did not depend on the end of the text, under the first characters
-// alone as well; its characters are kept once, in a ring that later entries
-// overwrite.
+// An entry is filed under a key of the text's first characters, as many of
+// them as it depended on at least, counted in the scanner's reads (so texts
+// that start alike for longer than one read, such as the places along a text
+// that repeats itself, are told apart), or, when it depended on the end, under
+// the key of the first read and the length; its characters are kept once, in
+// a ring that later entries overwrite.
 struct ExtentMemoEntry {
   uint64_t key;     // what it is filed under, 0 for an empty entry
   uint64_t at;      // where its characters went in the ring, counted from the first write ever
@@ -40,15 +42,23 @@ struct ExtentMemoEntry {
   uint32_t open;    // of a list element that took a group with a gap: its opener (seen: what
                     // the parse depended on), else NO_GROUP
 };
+// Of texts of one first key, the levels past the first that entries were
+// filed at, and where the last such entry's characters went in the ring:
+// recalls look at no other, nor at any once the ring has overwritten that entry.
+struct ExtentDepthHint {
+  uint64_t first;   // the first key, 0 for none
+  uint64_t at;
+  uint32_t levels;  // bit per level
+};
 constexpr uint32_t EXTENT_MEMO_WAYS = 4;     // entries filed under keys of one set
 constexpr uint32_t EXTENT_MEMO_SETS = 4096;
 constexpr uint32_t EXTENT_RING_SIZE = 1u << 22;
-// Leading characters a key is made of. A parse of a text of at least that
-// many depends on all of them (the scanner's first read hands it that much),
-// so a longer key would only split apart texts no entry serves alike, while a
-// shorter one puts texts that differ within them under one key, where they
-// compete for the ways of a single set.
-constexpr uint32_t EXTENT_KEY_CHARS = SCAN_FIRST_CHUNK;
+// Levels of keys: the first is of the scanner's first read, each next one of
+// as many more characters as its next read hands it, as far as a text fits.
+constexpr uint32_t EXTENT_KEY_LEVELS = 6;  // 64, 192, 448, 960, 1984 and 4032 characters
+static_assert(SCAN_FIRST_CHUNK * ((2u << (EXTENT_KEY_LEVELS - 1)) - 1) <= SCAN_TEXT_MAX &&
+                  SCAN_FIRST_CHUNK * ((2u << EXTENT_KEY_LEVELS) - 1) > SCAN_TEXT_MAX,
+              "the deepest level is the last a text reaches");
 static_assert(EXTENT_RING_SIZE > SCAN_TEXT_MAX, "a ring holds the longest dependence");
 
 struct ExprScanState {
@@ -80,6 +90,7 @@ struct ExprScanState {
   int32_t lastCode;               // code of the token handed to the parser last
   uint32_t seenAll;               // the same over every parse of a list element's measurement
   ExtentMemoEntry extentMemo[EXTENT_MEMO_SETS * EXTENT_MEMO_WAYS];  // extents measured before
+  ExtentDepthHint extentDepth[EXTENT_MEMO_SETS];  // how deep recalls look, by the first key
   char extentRing[EXTENT_RING_SIZE];  // the characters they depended on
   uint64_t extentRingAt;              // characters written to the ring so far
   uint32_t extentVictim;              // turns the way an entry replaces in a full set

@@ -411,6 +411,25 @@ TEST(Extent, TextsStartingAlikeAreKeptApart) {
   EXPECT_EQ(Ctx().scan.parses, before);
 }
 
+// So are texts alike for longer than the scanner's first read: the places
+// along a nest of calls, each followed by the rest of it up to where the nest
+// turns bad, as in a line a define keeps growing inside itself.
+TEST(Extent, TextsAlikeBeyondTheFirstReadAreKeptApart) {
+  std::vector<std::string> texts;
+  for (int depth = 14; depth < 40; ++depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "f(a, ";
+    text += "b c";
+    for (int i = 0; i < 200; ++i) text += " x)";
+    texts.push_back(text);
+  }
+  std::vector<std::string> elements;
+  for (const std::string& text : texts) elements.push_back(Extent(FindListElementEnd, text));
+  const uint32_t before = Ctx().scan.parses;
+  for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(Extent(FindListElementEnd, texts[i] + " y"), elements[i]);
+  EXPECT_EQ(Ctx().scan.parses, before);
+}
+
 // With a length, the text is measured as if it ended there.
 TEST(Extent, MeasuringTheStartOfALongerText) {
   const char* seeds[] = {"x := f(a, b c) , d", "a <b>, c [1] (2)", "'a;b' + [c] ]", "f(a, (b + c) d"};
