@@ -328,15 +328,18 @@ Rule* NextCandidate(RuleTable* table, const char* text, RuleEntry** cursor) {
     while (entry && entry->startBucket != start) entry = entry->prev;
   }
   for (; entry; entry = entry->olderSameStart) {
-    if (entry->active && Matches(entry->key, text)) {
-      // A later definition of the same rule already matched nothing here.
-      if (entry->newerSame && entry->newerSame->failedWalk == table->walk) {
-        entry->failedWalk = table->walk;
-        continue;
-      }
+    if (!entry->active) continue;
+    // A later definition of the same rule already matched nothing here (its
+    // key is this one, so whether it matched the text or not).
+    if (entry->newerSame && entry->newerSame->failedWalk == table->walk) {
+      entry->failedWalk = table->walk;
+      continue;
+    }
+    if (Matches(entry->key, text)) {
       *cursor = entry;
       return entry->rule;
     }
+    entry->failedWalk = table->walk;
   }
   *cursor = nullptr;
   return nullptr;
