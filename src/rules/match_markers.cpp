@@ -105,6 +105,7 @@ uint32_t NewScopeSerial(FollowerMemo& m) {
   if (++m.serial == 0) {
     for (FollowerMemo::Extent& e : m.extents) e.serial = 0;
     for (FollowerMemo::Step& st : m.steps) st.serial = 0;
+    m.wordSerial = 0;
     m.serial = 1;
   }
   return m.serial;
@@ -569,6 +570,24 @@ void TrimTrailingBlanks(char* text) {
   text[n] = '\0';
 }
 
+// The first blank from p on, or end. Of a text of the open scope, which stays
+// as it is, the run a word marker took last serves every place along it: the
+// places after each other of one run of characters are tried in turn.
+const char* WordStop(const char* p, const char* end) {
+  FollowerMemo& m = Ctx().followerMemo;
+  const bool scoped = WithinScope(m, p, 0) && end == m.end;
+  const uint32_t at = scoped ? static_cast<uint32_t>(p - m.text) : 0;
+  if (scoped && OfOpenScope(m, m.wordSerial) && at >= m.wordFrom && at <= m.wordStop) return m.text + m.wordStop;
+  const char* stop = p;
+  while (stop < end && !IsBlank(UChar(*stop))) ++stop;
+  if (scoped) {
+    m.wordFrom = at;
+    m.wordStop = static_cast<uint32_t>(stop - m.text);
+    m.wordSerial = m.serial;
+  }
+  return stop;
+}
+
 }  // namespace
 
 size_t TextLength(const char* text) {
@@ -820,8 +839,7 @@ int MatchMarkerIn(Marker* marker, PatternNode* node, const char** pos, int probe
       break;
     }
     case MM_WORD: {
-      const char* stop = p;
-      while (stop < end && !IsBlank(UChar(*stop))) ++stop;
+      const char* stop = WordStop(p, end);
       if (reach) reach->Read(stop, 1);
       if (captures) {
         uint32_t room = LINE_BUFFER_SIZE;

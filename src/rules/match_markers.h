@@ -99,6 +99,11 @@ struct FollowerMemo {
   uint8_t quoteMaps[QUOTE_MAPS];
   uint32_t quoteMapsKnown;
   uint32_t quoteNext;  // offset of the first quote (or the terminator) not taken in; UINT32_MAX: not looked for
+  // The run of characters other than blanks a word marker took last: where
+  // it began and the blank or terminator after it, offsets of the scope's text.
+  uint32_t wordFrom;
+  uint32_t wordStop;
+  uint32_t wordSerial;  // scope it belongs to
 };
 
 // Opens a follower scope over text for its lifetime. The text must stay as it

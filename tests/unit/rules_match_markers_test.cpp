@@ -372,6 +372,39 @@ TEST_F(MatchMarkers, ScopeSharesMeasurementsOfTails) {
 // What a scope found does not outlive it: the same place of a buffer with
 // other characters, in a later scope or in a scope opened inside one, is
 // measured anew.
+// A word marker tried at the places along a line takes, at each, the run of
+// characters up to the next blank: in either order, across runs, and in a
+// scope opened over the same buffer with other text.
+TEST_F(MatchMarkers, WordsAtPlacesAlongALine) {
+  Pattern pattern(RK_COMMAND);
+  pattern.Mark(MM_WORD, "x");
+  pattern.Done();
+  PatternNode* node = pattern.first();
+  char line[] = "ab.cd ef.g h";
+  auto word = [&](size_t at) {
+    ClearCaptures(pattern.list());
+    const char* pos = line + at;
+    EXPECT_EQ(MatchMarkerAt(node->value.marker, node, &pos, 0), 1) << at;
+    return Render(CaptureList(node)) + "|" + pos;
+  };
+  {
+    FollowerScope scope(line);
+    const struct {
+      size_t at;
+      const char* taken;
+    } places[] = {{0, "ab.cd| ef.g h"}, {2, ".cd| ef.g h"}, {4, "d| ef.g h"},     {5, "| ef.g h"},
+                  {6, "ef.g| h"},       {9, "g| h"},        {1, "b.cd| ef.g h"}, {11, "h|"}, {12, "|"}};
+    for (const auto& p : places) EXPECT_EQ(word(p.at), p.taken) << p.at;
+  }
+  memcpy(line, "ab cd.ef  gh", sizeof line);
+  {
+    FollowerScope scope(line);
+    EXPECT_EQ(word(0), "ab| cd.ef  gh");
+    EXPECT_EQ(word(1), "b| cd.ef  gh");
+    EXPECT_EQ(word(3), "cd.ef|  gh");
+  }
+}
+
 TEST_F(MatchMarkers, ScopeForgetsWhenItCloses) {
   Pattern follow(RK_COMMAND);
   follow.Word("TO");
