@@ -77,26 +77,26 @@ uint32_t LevelOf(uint32_t kept) {
 
 // The keys of a text measured the given way: of its first KeyChars(level)
 // characters (all of them when it is shorter), each level's hash going on
-// from the one before. Eight characters at a time, a short text's rest one
-// by one.
+// from the one before. Four lanes of eight characters at a time (independent
+// multiplications), then a short text's rest eight and one at a time.
 class TextKeys {
  public:
-  TextKeys(const char* text, uint32_t length, int element)
-      : text_(text), length_(length), h_(0xCBF29CE484222325ull ^ static_cast<uint64_t>(element)) {}
+  TextKeys(const char* text, uint32_t length, int element) : text_(text), length_(length) {
+    for (uint64_t& h : lanes_) h = 0xCBF29CE484222325ull ^ static_cast<uint64_t>(element);
+  }
 
   uint64_t At(uint32_t level) {
     for (; levels_ <= level; ++levels_) {
       const uint32_t n = length_ < KeyChars(levels_) ? length_ : KeyChars(levels_);
       uint32_t i = hashed_;
-      for (; i + 8 <= n; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, text_ + i, sizeof word);
-        h_ = (h_ ^ word) * 0x9E3779B97F4A7C15ull;
-        h_ ^= h_ >> 32;
-      }
-      for (; i < n; ++i) h_ = (h_ ^ UChar(text_[i])) * 0x100000001B3ull;
+      for (; i + 32 <= n; i += 32)
+        for (uint32_t k = 0; k < 4; ++k) Step(&lanes_[k], Word(i + 8 * k));
+      for (; i + 8 <= n; i += 8) Step(&lanes_[0], Word(i));
+      for (; i < n; ++i) lanes_[0] = (lanes_[0] ^ UChar(text_[i])) * 0x100000001B3ull;
       hashed_ = n;
-      keys_[levels_] = Mix(h_);
+      uint64_t h = lanes_[0];
+      for (uint32_t k = 1; k < 4; ++k) Step(&h, lanes_[k]);
+      keys_[levels_] = Mix(h);
     }
     return keys_[level];
   }
@@ -105,9 +105,19 @@ class TextKeys {
   uint32_t length() const { return length_; }
 
  private:
+  uint64_t Word(uint32_t at) const {
+    uint64_t word;
+    std::memcpy(&word, text_ + at, sizeof word);
+    return word;
+  }
+  static void Step(uint64_t* h, uint64_t word) {
+    *h = (*h ^ word) * 0x9E3779B97F4A7C15ull;
+    *h ^= *h >> 32;
+  }
+
   const char* text_;
   uint32_t length_;
-  uint64_t h_;
+  uint64_t lanes_[4];
   uint32_t hashed_ = 0;  // characters hashed so far
   uint32_t levels_ = 0;  // keys made so far
   uint64_t keys_[EXTENT_KEY_LEVELS];
