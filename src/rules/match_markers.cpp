@@ -431,9 +431,10 @@ bool MakeFollowerText(const char* text, FollowerText* ft) {
 }
 
 // Adds to reach what looking for the follower x read of the text (hit: found
-// at distance d). Only character followers are followed; words and restricted
-// followers may read any of the text.
-void NoteFollowerReads(MatchReach* reach, const FollowerText& ft, const PatternNode* x, bool hit, size_t d) {
+// at distance d). Character followers are followed, and words found nowhere
+// (in the window, or anywhere: then the text lacks them); words found and
+// restricted followers may read any of the text.
+void NoteFollowerReads(MatchReach* reach, FollowerText& ft, const PatternNode* x, bool hit, size_t d) {
   switch (NodeKind(x)) {
     case PAT_CHAR: {
       const uint32_t value = x->value.ch;
@@ -460,9 +461,22 @@ void NoteFollowerReads(MatchReach* reach, const FollowerText& ft, const PatternN
     }
     case PAT_STRING:
     case PAT_LIST:
-    case PAT_IDENT:
-      if (x->value.text) reach->ReadAll();
+    case PAT_IDENT: {
+      const char* word = x->value.text;
+      if (!word) return;
+      const size_t length = strlen(word);
+      // FindWordFollower looks for the word's first occurrence before the
+      // window ends, and walks the text only when there is one.
+      if (hit || length == 0 || FirstOccurrence(ft, word, 0, ft.window) != NOWHERE) {
+        reach->ReadAll();
+      } else if (ft.window < ft.length) {
+        reach->Read(ft.text, ft.window + length - 1 < ft.length ? ft.window + length - 1 : ft.length);
+        reach->EndsFrom(ft.text, ft.window);
+      } else {
+        reach->LacksWord(word, static_cast<uint32_t>(length));
+      }
       return;
+    }
     case PAT_MARKER:
       if (x->value.marker && x->value.marker->type == MM_RESTRICTED) reach->ReadAll();
       return;

@@ -21,6 +21,8 @@ struct ReachKept {
   uint32_t gapTo;
   uint8_t gapCloser;
   bool everything;
+  const char* lackWord;  // a word found nowhere from the text on, or null
+  uint32_t lackWordLength;
 };
 
 // How much of a text an attempt to match depended on, so that the attempt is
@@ -30,8 +32,10 @@ struct ReachKept {
 // `endsBy`. With `everything` it may depend on any of the text. Beyond what
 // it read it may depend on characters it found nowhere from there to the end
 // of the text, wherever that lies (`lacks`): it comes out the same after a
-// change there that brings none of them in. A caller keeps those apart (the
-// token stages as absences) or takes them for the whole text.
+// change there that brings none of them in; so also one word (`lackWord`,
+// compared without regard to case), found nowhere from some place on. A
+// caller keeps those apart (the token stages as absences) or takes them for
+// the whole text.
 // Of the characters before `read` it may have left one run unread (the gap,
 // [gapFrom, gapTo)) but for holding neither `gapCloser` nor a ";": an argument
 // that took a bracketed group searched it for its closer. Then it comes out
@@ -49,6 +53,8 @@ struct MatchReach {
   size_t gapFrom = 0;
   size_t gapTo = NO_GAP;
   uint8_t gapCloser = 0;
+  const char* lackWord = nullptr;
+  uint32_t lackWordLength = 0;
 
   explicit MatchReach(const char* start) : text(start) {}
   // Offset n characters after at, a place of the text.
@@ -88,6 +94,17 @@ struct MatchReach {
     else
       lacks[lackCount++] = c;
   }
+  // The word (length characters) occurs nowhere from some place of the text
+  // on, all read up to there. One word is kept; another counts as reading all.
+  void LacksWord(const char* word, uint32_t length) {
+    if (lackWord == word && lackWordLength == length) return;
+    if (lackWord)
+      ReadAll();
+    else {
+      lackWord = word;
+      lackWordLength = length;
+    }
+  }
   // The attempt told whether the text from at, length characters long, is
   // longer than most.
   void LongerThan(const char* at, size_t length, size_t most) {
@@ -97,7 +114,8 @@ struct MatchReach {
       EndsBy(at, most);
   }
 
-  // What it depended on, with what it lacks counted as the whole text.
+  // What it depended on, with the characters it lacks counted as the whole
+  // text (the word it lacks is kept).
   ReachKept Kept() const {
     const bool gap = gapTo != NO_GAP;
     return {Kept32(read),
@@ -106,12 +124,15 @@ struct MatchReach {
             gap ? static_cast<uint32_t>(gapFrom) : 0,
             gap ? static_cast<uint32_t>(gapTo) : NO_GAP,
             gapCloser,
-            everything || lackCount > 0};
+            everything || lackCount > 0,
+            lackWord,
+            lackWordLength};
   }
   // Adds what another attempt, at a place of the text, read there (its gap
   // counted as read).
   void Add(const char* at, const ReachKept& kept) {
     if (kept.everything) ReadAll();
+    if (kept.lackWord) LacksWord(kept.lackWord, kept.lackWordLength);
     Read(at, kept.read);
     EndsFrom(at, kept.endsFrom);
     if (kept.endsBy != UINT32_MAX) EndsBy(at, kept.endsBy);

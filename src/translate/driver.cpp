@@ -178,6 +178,8 @@ void NoteLacks(MatchReach* reach, AbsenceNote* absences) {
   for (uint32_t i = 0; i < reach->lackCount; ++i)
     if (!absences->Note(nullptr, 0, reach->lacks[i])) reach->ReadAll();
   reach->lackCount = 0;
+  if (reach->lackWord && !absences->Note(reach->lackWord, reach->lackWordLength, 0)) reach->ReadAll();
+  reach->lackWord = nullptr;
 }
 
 // Can the text from pos on (counted by text) hold what the rule needs? When
@@ -363,7 +365,9 @@ void NoteTried(TriedLog* log, uint32_t* cursor, uint32_t at, const MatchReach& r
     return;
   }
   const ReachKept kept = reach.Kept();
-  log->tokens[i] = reach.everything ? TriedToken{at, TRY_AGAIN, 0, UINT32_MAX, 0, NO_GAP, 0, false}
+  // What it lacks the caller kept as absences (NoteLacks).
+  log->tokens[i] = reach.everything || reach.lackCount || reach.lackWord
+                       ? TriedToken{at, TRY_AGAIN, 0, UINT32_MAX, 0, NO_GAP, 0, false}
                                     : TriedToken{at,           kept.read,  kept.endsFrom, kept.endsBy,
                                                  kept.gapFrom, kept.gapTo, kept.gapCloser, absent};
   if (i == log->count) ++log->count;

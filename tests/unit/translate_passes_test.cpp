@@ -81,6 +81,8 @@ TEST(Passes, RulesThatFailedForWantOfAWordOrCharactersAreTriedAgainOnceTheyAreWr
       {"#xtranslate W <a> FAST => w<a>\n#xtranslate @ => ST\n", "W 1" + gap + " FA@"},
       // A character needed more often than the line held it.
       {"#xtranslate W <a> ! ! ! ! ! ! ! ! => w<a>\n#xtranslate G => ! ! ! ! ! ! !\n", "W 1" + gap + " ! G"},
+      // The word following a marker, found nowhere, written further on.
+      {"#xtranslate W <a> 'FAST' => w<a>\n#xtranslate G => 'FAST'\n", "W 1" + gap + " G"},
       // Written by a define.
       {"#xtranslate W <a> FAST => w<a>\n#define G FAST\n", "W 1" + gap + " G"},
       // The closer of a bracket an argument ran to the end through.
@@ -120,6 +122,8 @@ TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
       {"#define F(a) [a]\n#define G F('' {1, G\n", "G }"},
       {"#xtranslate F(<a>,<b>) => [<a> <b>]\n#xtranslate G => F(1) G\n", "G"},
       {"#xtranslate Q <x> => q\n#xtranslate G => Q , G\n", "G"},
+      // A marker whose follower word (a string of an x-rule) the line holds nowhere.
+      {"#xtranslate Q <x> 'NO' => q\n#xtranslate G => Q , G\n", "G"},
   };
   for (const auto& c : growing) {
     const uint32_t before = Ctx().tokensTried;
