@@ -466,10 +466,12 @@ void NoteFollowerReads(MatchReach* reach, FollowerText& ft, const PatternNode* x
       if (!word) return;
       const size_t length = strlen(word);
       // FindWordFollower looks for the word's first occurrence before the
-      // window ends, and walks the text only when there is one.
+      // window ends, and walks the text only when there is one. Found nowhere
+      // in the window, it is looked for in the rest: a change there could
+      // move an occurrence into the window.
       if (hit || length == 0 || FirstOccurrence(ft, word, 0, ft.window) != NOWHERE) {
         reach->ReadAll();
-      } else if (ft.window < ft.length) {
+      } else if (ft.window < ft.length && FirstOccurrence(ft, word, 0, ft.length) != NOWHERE) {
         reach->Read(ft.text, ft.window + length - 1 < ft.length ? ft.window + length - 1 : ft.length);
         reach->EndsFrom(ft.text, ft.window);
       } else {

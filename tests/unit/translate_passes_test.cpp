@@ -113,9 +113,11 @@ TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
   // run to the end of the line through a bracket left open, with ones that
   // take a bracket up to its closer at the end of the line, and with a
   // marker that ends its pattern (the end of the line follows it).
+  std::string longRest;
+  while (longRest.size() < 4200) longRest += " y";
   const struct {
     const char* rules;
-    const char* line;
+    std::string line;
   } growing[] = {
       {"#define F(a,b) [a b]\n#define G F(1) G\n", "G"},
       {"#define F(a) [a]\n#define G F('' {1, G\n", "G"},
@@ -124,13 +126,15 @@ TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
       {"#xtranslate Q <x> => q\n#xtranslate G => Q , G\n", "G"},
       // A marker whose follower word (a string of an x-rule) the line holds nowhere.
       {"#xtranslate Q <x> 'NO' => q\n#xtranslate G => Q , G\n", "G"},
+      // The same before a rest of the line longer than a follower is looked for within.
+      {"#xtranslate Q <x> 'NO' => q\n#xtranslate G => Q , G\n", "G" + longRest},
   };
   for (const auto& c : growing) {
     const uint32_t before = Ctx().tokensTried;
     int code = 0;
-    Translate(std::string(c.rules) + c.line, &code);
+    Translate(c.rules + c.line, &code);
     EXPECT_EQ(code, 21);
-    EXPECT_LT(Ctx().tokensTried - before, 20u * TRANSLATION_LIMIT) << c.rules << c.line;
+    EXPECT_LT(Ctx().tokensTried - before, 20u * TRANSLATION_LIMIT) << c.rules << c.line.substr(0, 40);
   }
   // The same behind a token whose rule failed for want of a word the line
   // does not hold, or one whose attempt may have read the whole line (a
