@@ -368,8 +368,8 @@ void NoteTried(TriedLog* log, uint32_t* cursor, uint32_t at, const MatchReach& r
   // What it lacks the caller kept as absences (NoteLacks).
   log->tokens[i] = reach.everything || reach.lackCount || reach.lackWord
                        ? TriedToken{at, TRY_AGAIN, 0, UINT32_MAX, 0, NO_GAP, 0, false}
-                                    : TriedToken{at,           kept.read,  kept.endsFrom, kept.endsBy,
-                                                 kept.gapFrom, kept.gapTo, kept.gapCloser, absent};
+                       : TriedToken{at,           kept.read,  kept.endsFrom, kept.endsBy,
+                                    kept.gapFrom, kept.gapTo, kept.gapCloser, absent};
   if (i == log->count) ++log->count;
   *cursor = i + 1;
 }
