@@ -31,6 +31,7 @@ struct WalkStep {
   uint32_t offset;   // where the expression begins (blanks before it skipped)
   uint32_t length;   // its measured length; 0 ends the walk
   uint32_t leading;  // LeadingWordLength of the measured expression
+  uint32_t seen;     // characters from offset the measurement depended on
 };
 constexpr uint32_t WALK_STEPS_KEPT = 64;
 constexpr size_t NOWHERE = SIZE_MAX;
@@ -57,6 +58,7 @@ struct FollowerText {
   MeasureMemo* memo = nullptr;      // steps known from the rest of the match, if any
   FollowerMemo* scope = nullptr;    // the open scope, when the text is a tail of its text
   FollowerCache* cache = nullptr;   // earlier searches over the same text, if any
+  size_t walked = 0;                // what the last word follower search depended on
 };
 
 // Up to n characters of a and b equal ignoring case; both ending together
@@ -324,25 +326,28 @@ WalkStep StepAt(FollowerText& ft, uint32_t index, const WalkStep& previous) {
   if (index < ft.stepsKept) return ft.steps[index];
   size_t place = index == 0 ? 0 : previous.offset + previous.length;
   while (IsBlank(UChar(ft.text[place]))) ++place;
-  WalkStep step{static_cast<uint32_t>(place), 0, 0};
+  WalkStep step{static_cast<uint32_t>(place), 0, 0, 0};
   const char* at = ft.text + place;
   const auto distance = static_cast<uint32_t>(ft.length - place);
   FollowerMemo::Step* shared = ft.scope ? &ft.scope->steps[ScopeSlot(distance, 0, FollowerMemo::STEPS)] : nullptr;
   if (const MeasureMemo::Step* known = ft.memo ? RecallStep(ft.memo, at) : nullptr) {
     step.length = known->length;
     step.leading = known->leading;
+    step.seen = known->seen;
   } else if (shared && shared->distance == distance &&
              OfOpenScope(*ft.scope, shared->serial)) {
     step.length = shared->length;
     step.leading = shared->leading;
-    if (ft.memo) RememberStep(ft.memo, {at, step.length, step.leading});
+    step.seen = shared->seen;
+    if (ft.memo) RememberStep(ft.memo, {at, step.length, step.leading, step.seen});
   } else {
     // The follower buffer is free while followers are searched.
     char* measured = Ctx().followerBuf;
-    FindExpressionEndN(ft.text + place, ft.length - place, measured, FOLLOWER_MEASURE_SIZE, &step.length);
+    FindExpressionEndN(ft.text + place, ft.length - place, measured, FOLLOWER_MEASURE_SIZE, &step.length,
+                       &step.seen);
     if (step.length) step.leading = static_cast<uint32_t>(LeadingWordLength(measured));
-    if (ft.memo) RememberStep(ft.memo, {at, step.length, step.leading});
-    if (shared) *shared = {distance, step.length, step.leading, ft.scope->serial};
+    if (ft.memo) RememberStep(ft.memo, {at, step.length, step.leading, step.seen});
+    if (shared) *shared = {distance, step.length, step.leading, step.seen, ft.scope->serial};
   }
   if (index == ft.stepsKept && index < WALK_STEPS_KEPT) ft.steps[ft.stepsKept++] = step;
   return step;
@@ -353,13 +358,20 @@ WalkStep StepAt(FollowerText& ft, uint32_t index, const WalkStep& previous) {
 // expression must begin with the word, compared ignoring case over the longer
 // of the word and the expression's leading word: that is, its leading word is
 // no longer than the word and its first characters spell the word.
+// When it walked, what each step's measurement read goes to ft.walked: the
+// walk alone tells the answer, as the word it finds is an occurrence that lets
+// it walk, and where it finds none it would find none without walking.
 int FindWordFollower(FollowerText& ft, const char* word, size_t* distance) {
   size_t wordLength = strlen(word);
+  ft.walked = 0;
   // Where the word occurs nowhere the walk cannot find it.
   if (wordLength && FirstOccurrence(ft, word, 0, ft.window) == NOWHERE) return 0;
-  WalkStep step{0, 0, 0};
+  WalkStep step{0, 0, 0, 0};
   for (uint32_t index = 0;; ++index) {
     step = StepAt(ft, index, step);
+    // The blanks before the step, and its first character, were read.
+    const size_t reads = step.offset + (step.seen > 1 ? step.seen : 1);
+    if (reads > ft.walked) ft.walked = reads;
     if (step.length == 0) return 0;
     if (step.offset >= ft.window) return 0;  // found only where it does not matter
     if (step.leading <= wordLength && wordLength <= step.length &&
@@ -431,9 +443,9 @@ bool MakeFollowerText(const char* text, FollowerText* ft) {
 }
 
 // Adds to reach what looking for the follower x read of the text (hit: found
-// at distance d). Character followers are followed, and words found nowhere
-// (in the window, or anywhere: then the text lacks them); words found and
-// restricted followers may read any of the text.
+// at distance d). Character and word followers are followed (a word found
+// nowhere, in the window or anywhere: then the text lacks it); restricted
+// followers may read any of the text.
 void NoteFollowerReads(MatchReach* reach, FollowerText& ft, const PatternNode* x, bool hit, size_t d) {
   switch (NodeKind(x)) {
     case PAT_CHAR: {
@@ -466,11 +478,12 @@ void NoteFollowerReads(MatchReach* reach, FollowerText& ft, const PatternNode* x
       if (!word) return;
       const size_t length = strlen(word);
       // FindWordFollower looks for the word's first occurrence before the
-      // window ends, and walks the text only when there is one. Found nowhere
-      // in the window, it is looked for in the rest: a change there could
-      // move an occurrence into the window.
+      // window ends, and walks the text only when there is one (ft.walked
+      // tells what it read then). Found nowhere in the window, it is looked
+      // for in the rest: a change there could move an occurrence into the window.
       if (hit || length == 0 || FirstOccurrence(ft, word, 0, ft.window) != NOWHERE) {
-        reach->ReadAll();
+        reach->Read(ft.text, ft.walked);
+        if (ft.window < ft.length) reach->EndsFrom(ft.text, ft.window);
       } else if (ft.window < ft.length && FirstOccurrence(ft, word, 0, ft.length) != NOWHERE) {
         reach->Read(ft.text, ft.window + length - 1 < ft.length ? ft.window + length - 1 : ft.length);
         reach->EndsFrom(ft.text, ft.window);

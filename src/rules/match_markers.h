@@ -39,6 +39,7 @@ struct MeasureMemo {
     const char* place;  // where the expression begins
     uint32_t length;    // its measured length
     uint32_t leading;   // LeadingWordLength of the measured expression
+    uint32_t seen;      // characters from place the measurement depended on
   };
   static constexpr uint32_t SIZE = 16;
   static constexpr uint32_t STEPS = 64;
@@ -80,6 +81,7 @@ struct FollowerMemo {
     uint32_t distance;  // from where the expression of a walk step begins to the end
     uint32_t length;    // its measured length
     uint32_t leading;   // LeadingWordLength of the measured expression
+    uint32_t seen;      // characters from there the measurement depended on
     uint32_t serial;    // scope the slot belongs to
   };
   static constexpr uint32_t SIZE = 32;

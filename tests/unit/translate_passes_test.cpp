@@ -126,6 +126,8 @@ TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
       {"#xtranslate Q <x> => q\n#xtranslate G => Q , G\n", "G"},
       // A marker whose follower word (a string of an x-rule) the line holds nowhere.
       {"#xtranslate Q <x> 'NO' => q\n#xtranslate G => Q , G\n", "G"},
+      // Or that the line holds only where the walk for it does not get to.
+      {"#xtranslate Q <x> 'NO' => q\n#xtranslate G => Q , G\n", "G 'NO'"},
       // The same before a rest of the line longer than a follower is looked for within.
       {"#xtranslate Q <x> 'NO' => q\n#xtranslate G => Q , G\n", "G" + longRest},
   };
