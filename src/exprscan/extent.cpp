@@ -136,10 +136,13 @@ uint32_t KeptOf(const ExtentMemoEntry& e) { return e.seen < e.length ? e.seen : 
 // Whether later writes to the ring left the characters written at at as they were.
 bool Intact(uint64_t at) { return Scan().extentRingAt <= at + EXTENT_RING_SIZE; }
 
+// The hint kept for texts of this first key (shared with others).
+ExtentDepthHint& HintOf(uint64_t first) { return Scan().extentDepth[(first >> 40) % EXTENT_MEMO_SETS]; }
+
 // The levels past the first that entries of texts of this first key were
 // filed at, while the ring still holds the last of them; none else.
 uint32_t DeeperLevels(uint64_t first) {
-  const ExtentDepthHint& hint = Scan().extentDepth[(first >> 40) % EXTENT_MEMO_SETS];
+  const ExtentDepthHint& hint = HintOf(first);
   return hint.first == first && Intact(hint.at) ? hint.levels : 0;
 }
 
@@ -220,7 +223,7 @@ void RememberExtent(TextKeys& keys, uint32_t end, uint32_t seen, int element, ui
   File(entry, keys.At(level));
   if (level > 0) {
     const uint32_t levels = DeeperLevels(first);
-    s.extentDepth[(first >> 40) % EXTENT_MEMO_SETS] = ExtentDepthHint{first, entry.at, levels | 1u << level};
+    HintOf(first) = ExtentDepthHint{first, entry.at, levels | 1u << level};
   }
 }
 

@@ -58,7 +58,7 @@ struct FollowerText {
   MeasureMemo* memo = nullptr;      // steps known from the rest of the match, if any
   FollowerMemo* scope = nullptr;    // the open scope, when the text is a tail of its text
   FollowerCache* cache = nullptr;   // earlier searches over the same text, if any
-  size_t walked = 0;                // what the last word follower search depended on
+  size_t walked = 0;                // what the last word follower search depended on; NOWHERE: it did not walk
 };
 
 // Up to n characters of a and b equal ignoring case; both ending together
@@ -363,9 +363,10 @@ WalkStep StepAt(FollowerText& ft, uint32_t index, const WalkStep& previous) {
 // it walk, and where it finds none it would find none without walking.
 int FindWordFollower(FollowerText& ft, const char* word, size_t* distance) {
   size_t wordLength = strlen(word);
-  ft.walked = 0;
+  ft.walked = NOWHERE;
   // Where the word occurs nowhere the walk cannot find it.
   if (wordLength && FirstOccurrence(ft, word, 0, ft.window) == NOWHERE) return 0;
+  ft.walked = 0;
   WalkStep step{0, 0, 0, 0};
   for (uint32_t index = 0;; ++index) {
     step = StepAt(ft, index, step);
@@ -477,11 +478,11 @@ void NoteFollowerReads(MatchReach* reach, FollowerText& ft, const PatternNode* x
       const char* word = x->value.text;
       if (!word) return;
       const size_t length = strlen(word);
-      // FindWordFollower looks for the word's first occurrence before the
-      // window ends, and walks the text only when there is one (ft.walked
-      // tells what it read then). Found nowhere in the window, it is looked
-      // for in the rest: a change there could move an occurrence into the window.
-      if (hit || length == 0 || FirstOccurrence(ft, word, 0, ft.window) != NOWHERE) {
+      // FindWordFollower walks the text only when the word occurs before the
+      // window ends (ft.walked tells what it read then). Found nowhere in the
+      // window, it is looked for in the rest: a change there could move an
+      // occurrence into the window.
+      if (ft.walked != NOWHERE) {
         reach->Read(ft.text, ft.walked);
         if (ft.window < ft.length) reach->EndsFrom(ft.text, ft.window);
       } else if (ft.window < ft.length && FirstOccurrence(ft, word, 0, ft.length) != NOWHERE) {
