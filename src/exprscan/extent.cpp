@@ -421,17 +421,12 @@ class ShrinkGuide {
     // Cuts are asked for below the first parse's reach only.
     const uint32_t needed = s.reach > 0 && s.reach < length ? s.reach : length;
     if (needed > s.seenAll) s.seenAll = needed;
-    s.closersBefore[0] = 0;
-    s.solidBefore[0] = 0;
-    for (uint32_t i = 0; i < needed; ++i) {
-      int c = UChar(s.source[i]);
-      s.closersBefore[i + 1] = static_cast<uint16_t>(s.closersBefore[i] + (c == ')' || c == '}' || c == ']'));
-      s.solidBefore[i + 1] = c == ' ' || c == '\t' ? s.solidBefore[i] : static_cast<uint16_t>(i + 1);
-    }
+    windowFrom_ = windowTo_ = needed;
   }
 
   // Whether the cut at cut may parse; asked for falling cuts only.
   bool MayParse(uint32_t cut) {
+    fewClosersFrom_ = 0;
     while (kept_ > 0 && s_.marks[kept_ - 1].reach > cut && !ScansAlikeInRun(kept_ - 1, cut)) --kept_;
     if (prefixesFail_ && cut > cutsAfter_ && cut < failEnd_ && cut <= cutsUpTo_ && kept_ == failMark_ &&
         !SpellsNil(cut))
@@ -439,11 +434,19 @@ class ShrinkGuide {
     if (cut >= operatorEnd_ && cut <= runEnd_ && kept_ == failMark_) return false;
     const ScanMark none{0, 0, 0, 0, 0};
     const ScanMark& last = kept_ > 0 ? s_.marks[kept_ - 1] : none;
-    if (s_.closersBefore[cut] - s_.closersBefore[last.end] < last.depth) return false;
-    blankTail_ = !last.inBracket && s_.solidBefore[cut] <= last.end;
+    Window(last.end, cut);
+    if (closers_ < last.depth) {
+      // Lower cuts that keep the same tokens have no more closers after them.
+      fewClosersFrom_ = last.reach;
+      return false;
+    }
+    blankTail_ = !last.inBracket && solid_ == 0;
     if (blankTail_ && kept_ > 0 && !EndsExpression(last.code)) return false;
     return !(blankTail_ && failedBlankTail_ == kept_);
   }
+
+  // The next cut below cut to ask about.
+  uint32_t Below(uint32_t cut) const { return fewClosersFrom_ > 0 && fewClosersFrom_ < cut ? fewClosersFrom_ - 1 : cut - 1; }
 
   // The cut last asked about was parsed and failed.
   void Failed() {
@@ -475,6 +478,19 @@ class ShrinkGuide {
       default:
         return false;
     }
+  }
+
+  // Moves the window of characters counted to [from, to): both ends only
+  // fall, as the cuts do and the end of the tokens kept before them, so each
+  // character is counted in and out once over all the cuts.
+  void Window(uint32_t from, uint32_t to) {
+    for (; windowFrom_ > from; --windowFrom_) Count(UChar(s_.source[windowFrom_ - 1]), 1);
+    for (; windowTo_ > to; --windowTo_) Count(UChar(s_.source[windowTo_ - 1]), -1);
+  }
+
+  void Count(int c, int32_t by) {
+    if (c == ')' || c == '}' || c == ']') closers_ += by;
+    if (c != ' ' && c != '\t') solid_ += by;
   }
 
   // The failed name starts with word (upper case), compared without regard to case.
@@ -603,6 +619,12 @@ class ShrinkGuide {
   uint32_t kept_;                         // marks of tokens that scan alike in the cut text
   bool blankTail_ = false;                // only blanks after them in the last cut asked about
   uint32_t failedBlankTail_ = UINT32_MAX;  // kept_ when such a cut failed
+  uint32_t windowFrom_ = 0;               // characters between the kept tokens and the cut:
+  uint32_t windowTo_ = 0;                 // from and to,
+  int32_t closers_ = 0;                   // the ")", "}" and "]" among them
+  int32_t solid_ = 0;                     // and those that are no space or tab
+  uint32_t fewClosersFrom_ = 0;           // the cut last asked about and those down to here
+                                          // are left too few closers, if not 0
 };
 
 // Parses the first cut characters of the text with ";" put after them; the
@@ -632,7 +654,7 @@ int ShrinkToExpression() {
   uint32_t cut = s.limit - 1;  // where the ";" of the last parse stands
   for (;;) {
     if (s.reach > 0 && s.reach < cut) cut = s.reach;
-    do --cut;
+    do cut = guide.Below(cut);
     while (cut > 0 && !guide.MayParse(cut));
     // The empty text is parsed even so, for the scan state it leaves.
     if (ParseCut(cut)) return 1;

@@ -78,9 +78,6 @@ struct ExprScanState {
   int32_t depth;                  // opening minus closing bracket tokens so far
   uint32_t markCount;             // tokens recorded in marks
   ScanMark marks[SCAN_TOKENS_MAX];  // the tokens of the measurement's first parse
-  uint16_t closersBefore[SCAN_BUFFER_SIZE];  // ")", "}" and "]" before each offset of the text
-  uint16_t solidBefore[SCAN_BUFFER_SIZE];    // offset after the last character before each offset
-                                             // that is no space or tab, 0 for none
   uint32_t parses;                // parses run so far; wraps (tests compare counts)
   uint32_t pathRunEnd;            // end of the run of path characters last looked at
   int pathRunSlash;               // that run is followed by a backslash

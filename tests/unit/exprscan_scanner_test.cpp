@@ -150,6 +150,35 @@ TEST(ExprScanner, BracketIsSubscriptOrString) {
   for (const ScanCase& c : cases) EXPECT_EQ(Scanned(c.text), c.tokens) << "text: " << c.text;
 }
 
+// A string longer than the scanner's first read is taken whole, wherever it
+// starts, and the scan goes on right after it; where it cannot be a string,
+// its characters scan as they do in a short one.
+TEST(ExprScanner, LongStringsScanAsShortOnesDo) {
+  const std::string body = "a" + std::string(70, ' ') + "; b";
+  const std::string run(58, 'n');
+  struct LongCase {
+    std::string text;
+    std::string tokens;
+  };
+  const LongCase cases[] = {
+      {"x := [" + body + "] + 1", "IDENT<x> ASSIGN<:=> STRING<[" + body + "]> '+' NUMBER<1>"},
+      {" \t'" + body + "' c", "STRING<'" + body + "'> IDENT<c>"},
+      {"\"" + body + "\"\"" + body + "\"", "STRING<\"" + body + "\"> STRING<\"" + body + "\">"},
+      {"x [" + body + "]", "IDENT<x> '[' IDENT<a>"},
+      {"[" + body + "][" + body + "]", "STRING<[" + body + "]> '[' IDENT<a>"},
+      {"'" + body, "''' IDENT<a>"},
+      {run + " + '" + body + "' - " + run + " * " + run,
+       "IDENT<" + run + "> '+' STRING<'" + body + "'> '-' IDENT<" + run + "> '*' IDENT<" + run + ">"},
+  };
+  for (const LongCase& c : cases) EXPECT_EQ(Scanned(c.text.c_str()), c.tokens) << "text: " << c.text;
+  ExprToken tokens[4];
+  const std::string blanks = "  \t'" + body + "'x";
+  ASSERT_EQ(ScanExprText(blanks.c_str(), tokens, 4), 2u);
+  EXPECT_EQ(tokens[0].start, 3u);
+  EXPECT_EQ(tokens[0].end, 5u + body.size());
+  EXPECT_EQ(tokens[1].start, 5u + body.size());
+}
+
 TEST(ExprScanner, BlanksMoveThePositionsAndResetRestartsCleanly) {
   ExprToken tokens[8];
   ASSERT_EQ(ScanExprText("  a\t+ 12", tokens, 8), 3u);
