@@ -426,18 +426,26 @@ class ShrinkGuide {
 
   // Whether the cut at cut may parse; asked for falling cuts only.
   bool MayParse(uint32_t cut) {
-    fewClosersFrom_ = 0;
+    next_ = cut - 1;
     while (kept_ > 0 && s_.marks[kept_ - 1].reach > cut && !ScansAlikeInRun(kept_ - 1, cut)) --kept_;
     if (prefixesFail_ && cut > cutsAfter_ && cut < failEnd_ && cut <= cutsUpTo_ && kept_ == failMark_ &&
-        !SpellsNil(cut))
+        !SpellsNil(cut)) {
+      uint32_t from = cutsAfter_ + 1;
+      const uint32_t nil = failStart_ + 3;
+      if (nil < cut && nil >= from && Starts("NIL")) from = nil + 1;
+      FailsDownTo(from, cut);
       return false;
-    if (cut >= operatorEnd_ && cut <= runEnd_ && kept_ == failMark_) return false;
+    }
+    if (cut >= operatorEnd_ && cut <= runEnd_ && kept_ == failMark_) {
+      FailsDownTo(operatorEnd_, cut);
+      return false;
+    }
     const ScanMark none{0, 0, 0, 0, 0};
     const ScanMark& last = kept_ > 0 ? s_.marks[kept_ - 1] : none;
     Window(last.end, cut);
     if (closers_ < last.depth) {
-      // Lower cuts that keep the same tokens have no more closers after them.
-      fewClosersFrom_ = last.reach;
+      // Lower cuts have no more closers after the same tokens.
+      FailsDownTo(0, cut);
       return false;
     }
     blankTail_ = !last.inBracket && solid_ == 0;
@@ -446,7 +454,7 @@ class ShrinkGuide {
   }
 
   // The next cut below cut to ask about.
-  uint32_t Below(uint32_t cut) const { return fewClosersFrom_ > 0 && fewClosersFrom_ < cut ? fewClosersFrom_ - 1 : cut - 1; }
+  uint32_t Below(uint32_t cut) const { return next_ < cut ? next_ : cut - 1; }
 
   // The cut last asked about was parsed and failed.
   void Failed() {
@@ -480,10 +488,24 @@ class ShrinkGuide {
     }
   }
 
+  // The cut asked about failed for a reason that holds for the cuts below it
+  // down to from as long as they keep the same tokens: those are passed over.
+  void FailsDownTo(uint32_t from, uint32_t cut) {
+    const uint32_t keptReach = kept_ > 0 ? s_.marks[kept_ - 1].reach : 0;
+    if (keptReach > cut) return;  // kept as a token of a dotted run: cut by cut
+    if (from < keptReach) from = keptReach;
+    next_ = from > 0 ? from - 1 : 0;
+  }
+
   // Moves the window of characters counted to [from, to): both ends only
   // fall, as the cuts do and the end of the tokens kept before them, so each
-  // character is counted in and out once over all the cuts.
+  // character is counted in and out at most once over all the cuts.
   void Window(uint32_t from, uint32_t to) {
+    if (windowTo_ - to > to - from) {
+      // Counting the new window afresh is quicker than taking out what went.
+      windowFrom_ = windowTo_ = to;
+      closers_ = solid_ = 0;
+    }
     for (; windowFrom_ > from; --windowFrom_) Count(UChar(s_.source[windowFrom_ - 1]), 1);
     for (; windowTo_ > to; --windowTo_) Count(UChar(s_.source[windowTo_ - 1]), -1);
   }
@@ -623,8 +645,7 @@ class ShrinkGuide {
   uint32_t windowTo_ = 0;                 // from and to,
   int32_t closers_ = 0;                   // the ")", "}" and "]" among them
   int32_t solid_ = 0;                     // and those that are no space or tab
-  uint32_t fewClosersFrom_ = 0;           // the cut last asked about and those down to here
-                                          // are left too few closers, if not 0
+  uint32_t next_ = UINT32_MAX;            // the next cut worth asking about
 };
 
 // Parses the first cut characters of the text with ";" put after them; the
