@@ -150,12 +150,16 @@ TEST(ExprScanner, BracketIsSubscriptOrString) {
   for (const ScanCase& c : cases) EXPECT_EQ(Scanned(c.text), c.tokens) << "text: " << c.text;
 }
 
-// A string longer than the scanner's first read is taken whole, wherever it
-// starts, and the scan goes on right after it; where it cannot be a string,
-// its characters scan as they do in a short one.
-TEST(ExprScanner, LongStringsScanAsShortOnesDo) {
+// A string or path word longer than the scanner's first read is taken whole,
+// wherever it starts, and the scan goes on right after it; where it cannot be
+// one, its characters scan as they do in a short text.
+TEST(ExprScanner, LongStringsAndPathsScanAsShortOnesDo) {
   const std::string body = "a" + std::string(70, ' ') + "; b";
   const std::string run(58, 'n');
+  std::string slashes;
+  for (int i = 0; i < 30; ++i) slashes += "\\a$";
+  const std::string as(40, 'a');
+  const std::string bs(40, 'b');
   struct LongCase {
     std::string text;
     std::string tokens;
@@ -169,6 +173,12 @@ TEST(ExprScanner, LongStringsScanAsShortOnesDo) {
       {"'" + body, "''' IDENT<a>"},
       {run + " + '" + body + "' - " + run + " * " + run,
        "IDENT<" + run + "> '+' STRING<'" + body + "'> '-' IDENT<" + run + "> '*' IDENT<" + run + ">"},
+      {"x + " + slashes + " y", "IDENT<x> '+' PATHWORD<" + slashes + "> IDENT<y>"},
+      {"e?" + slashes + "(1)", "PATHWORD<e?" + slashes + "> '(' NUMBER<1> ')'"},
+      {as + ".and." + bs + "\\c", "PATHWORD<" + as + ".and." + bs + "\\c>"},
+      {as + ".and." + bs, "IDENT<" + as + "> AND<.and.> IDENT<" + bs + ">"},
+      {as + ":" + slashes, "PATHWORD<" + as + ":" + slashes + ">"},
+      {"[" + slashes + "]", "STRING<[" + slashes + "]>"},
   };
   for (const LongCase& c : cases) EXPECT_EQ(Scanned(c.text.c_str()), c.tokens) << "text: " << c.text;
   ExprToken tokens[4];
