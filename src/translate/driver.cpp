@@ -646,6 +646,38 @@ bool PassOverUnchanged(Context& ctx, const StageWalk& walk, LineSurvey* survey, 
   return true;
 }
 
+// Notes the token at offset at, whose rule matched up to after but whose
+// result could not be written, in the log at *cursor. While what the match
+// read stays as it was, the token matches alike and its result fails alike,
+// and the walk jumps over the matched text; so the tokens of the matched text
+// after it (from next on) that the walk would try are noted too, with the
+// same reads, to be passed over with it, when the walk token by token lands
+// on after. The result takes its texts from the captures, which all the match
+// read counts (a gap it read around may hold captured text). Else, and when
+// writing the result reports something each time, the token is tried again
+// after every change.
+void NoteUnwritten(TriedLog* log, uint32_t* cursor, const Rule* rule, const RuleTable* table, int wordsOnly,
+                   const char* input, uint32_t at, const char* next, const char* after, MatchReach* reach,
+                   AbsenceNote* absences) {
+  int isWord;
+  const char* p = next;
+  uint32_t n = 0;
+  while (p < after && (n = RuleTokenLength(p, &isWord)) != 0) p += n;
+  if (p != after || ResultMayReport(rule->result)) {
+    reach->ReadAll();
+    NoteTried(log, cursor, at, *reach, false);
+    return;
+  }
+  if (reach->gapTo != NO_GAP) reach->Read(input + reach->gapFrom, reach->gapTo - reach->gapFrom);
+  NoteLacks(reach, absences);
+  NoteTried(log, cursor, at, *reach, absences->relied);
+  for (p = next; p < after; p += n) {
+    n = RuleTokenLength(p, &isWord);
+    if (RuleTableMayFind(table, p, n) && IsTokenCandidate(p, n, wordsOnly))
+      NoteTried(log, cursor, static_cast<uint32_t>(p - input), *reach, absences->relied);
+  }
+}
+
 // The token stage over input into output; the tokens before start are known
 // to be no candidates. With a walk record, the tokens walked are surveyed
 // and recorded until the stage leaves the plain token walk (at a rule that
@@ -751,11 +783,9 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
         substituted = true;
         break;  // one substitution per call; the rest of the line as it was
       }
-      // The matched text stays as it was, for want of room.
-      if (log) {
-        reach.ReadAll();
-        NoteTried(log, &cursor, at, reach, false);
-      }
+      // The matched text stays as it was: a marker of the result stands for
+      // nothing captured. The walk goes on after it.
+      if (log) NoteUnwritten(log, &cursor, rule, table, wordsOnly, input, at, pos + n, after, &reach, &absences);
       pos = after;
       continue;
     }

@@ -63,6 +63,19 @@ TEST(Passes, RulesThatFailedOnWhereTheLineEndedAreTriedAgain) {
   // The same with a marker that measured the argument.
   EXPECT_EQ(Translate("#xtranslate F(<a>) => g(<a>)\n#xtranslate DROP <x> END => w\n" + line).substr(0, 18),
             "\n\ng(1)          w ");
+  // A rule that matched, but whose result could not be written for a marker
+  // that stood for nothing captured, once a replacement further on closes
+  // the bracket the capture's measurement looked for a closer of.
+  EXPECT_EQ(Translate("#xtranslate Q <x,...> => q<x>\n#xtranslate G => ]\nQ [ , 1 G"), "\n\nq[ , 1 ]");
+  // While it stays so, the walk jumps over its matched text on every pass
+  // (here every pass begins before it, at a token tried again after every
+  // change): a token in there that a rule would match is never tried.
+  std::string gap;
+  for (int i = 0; i < 100; ++i) gap += " + x";
+  EXPECT_EQ(Translate("#xtranslate W <a:ON,OFF> => w\n#xtranslate Q <x,...> ) <y> => q<x><y>\n#xtranslate R => r\n"
+                      "#xtranslate G => done\nW Q ) R )" +
+                      gap + " G"),
+            "\n\n\n\nW Q ) R )" + gap + " done");
 }
 
 TEST(Passes, RulesThatFailedForWantOfAWordOrCharactersAreTriedAgainOnceTheyAreWritten) {
@@ -130,6 +143,9 @@ TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
       {"#xtranslate Q <x> 'NO' => q\n#xtranslate G => Q , G\n", "G 'NO'"},
       // The same before a rest of the line longer than a follower is looked for within.
       {"#xtranslate Q <x> 'NO' => q\n#xtranslate G => Q , G\n", "G" + longRest},
+      // A rule that matches but whose result cannot be written (the list's
+      // first element is empty): the walk goes on after the matched text.
+      {"#xtranslate Q <x,...> => q<x>\n#xtranslate G => Q ) G\n", "G"},
   };
   for (const auto& c : growing) {
     const uint32_t before = Ctx().tokensTried;
