@@ -285,7 +285,6 @@ void BeginScanOf(const char* source, uint32_t sourceLength, uint32_t limit) {
   ExprScanState& s = Scan();
   s.source = source;
   s.sourceLength = sourceLength;
-  s.chunk = SCAN_FIRST_CHUNK;
   s.cursor = 0;
   s.limit = limit;
   s.tokenStart = 0;

@@ -67,7 +67,6 @@ struct ExprScanState {
   uint32_t sourceLength;          // characters read from source; ";" from there to the limit
   uint32_t cursor;                // read cursor: next offset handed to the scanner
   uint32_t limit;                 // read limit: the scanner's input ends here
-  uint32_t chunk;                 // bytes handed to the scanner by the next read at most
   uint32_t tokenStart;            // offset of the most recent token
   uint32_t tokenEnd;              // offset after it
   uint32_t reach;                 // furthest offset any match of this parse covered
