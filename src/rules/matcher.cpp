@@ -165,7 +165,11 @@ int MatchSequenceIn(PatternNode* first, const char** pos, int probe, MeasureMemo
     }
     if (*p == '\0' && kind != OPTION) return 0;
     if (IsSpaceOrTab(UChar(*p))) {
-      ++p;
+      // A run of blanks at once: read as the loop would read them one by one.
+      const char* q = p + 1;
+      while (IsSpaceOrTab(UChar(*q))) ++q;
+      if (reach) reach->Read(p, static_cast<size_t>(q - p));
+      p = q;
       continue;
     }
     switch (kind) {
