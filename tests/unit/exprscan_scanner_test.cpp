@@ -150,16 +150,17 @@ TEST(ExprScanner, BracketIsSubscriptOrString) {
   for (const ScanCase& c : cases) EXPECT_EQ(Scanned(c.text), c.tokens) << "text: " << c.text;
 }
 
-// A string or path word longer than the scanner's first read is taken whole,
-// wherever it starts, and the scan goes on right after it; where it cannot be
-// one, its characters scan as they do in a short text.
-TEST(ExprScanner, LongStringsAndPathsScanAsShortOnesDo) {
+// A string, path word or name longer than the scanner's first read is taken
+// whole, wherever it starts, and the scan goes on right after it; where it
+// cannot be one, its characters scan as they do in a short text.
+TEST(ExprScanner, LongTokensScanAsShortOnesDo) {
   const std::string body = "a" + std::string(70, ' ') + "; b";
   const std::string run(58, 'n');
   std::string slashes;
   for (int i = 0; i < 30; ++i) slashes += "\\a$";
   const std::string as(40, 'a');
   const std::string bs(40, 'b');
+  const std::string name = "eight" + std::string(64, 'h') + "9";
   struct LongCase {
     std::string text;
     std::string tokens;
@@ -179,6 +180,10 @@ TEST(ExprScanner, LongStringsAndPathsScanAsShortOnesDo) {
       {as + ".and." + bs, "IDENT<" + as + "> AND<.and.> IDENT<" + bs + ">"},
       {as + ":" + slashes, "PATHWORD<" + as + ":" + slashes + ">"},
       {"[" + slashes + "]", "STRING<[" + slashes + "]>"},
+      {name + "(1) " + name, "IDENT<" + name + "> '(' NUMBER<1> ')' IDENT<" + name + ">"},
+      {name + ".x " + name + "&y", "PATHWORD<" + name + ".x> MACRO<" + name + "&y>"},
+      {name + "$ " + name + "?", "IDENT<" + name + "> '$' PATHWORD<" + name + "?>"},
+      {name + ":\\x " + name + ".and.b", "PATHWORD<" + name + ":\\x> IDENT<" + name + "> AND<.and.> IDENT<b>"},
   };
   for (const LongCase& c : cases) EXPECT_EQ(Scanned(c.text.c_str()), c.tokens) << "text: " << c.text;
   ExprToken tokens[4];
