@@ -13,6 +13,9 @@ constexpr uint32_t SCAN_TEXT_MAX = SCAN_BUFFER_SIZE - 2;
 constexpr uint32_t SCAN_TOKENS_MAX = SCAN_BUFFER_SIZE + 1;
 // Bytes handed to the scanner by the first read of a parse; the second takes the rest.
 constexpr uint32_t SCAN_FIRST_CHUNK = 64;
+// Where the k-th read of a parse ends (from 0): each reads twice as much as
+// the one before, so 64, 192, 448, ...; every parse reads up to these offsets.
+constexpr uint32_t ScanReadEnd(uint32_t k) { return SCAN_FIRST_CHUNK * ((2u << k) - 1); }
 
 // A token the parser was handed, as the shortening of a text needs it.
 struct ScanMark {
@@ -56,8 +59,7 @@ constexpr uint32_t EXTENT_RING_SIZE = 1u << 22;
 // Levels of keys: the first is of the scanner's first read, each next one of
 // as many more characters as its next read hands it, as far as a text fits.
 constexpr uint32_t EXTENT_KEY_LEVELS = 6;  // 64, 192, 448, 960, 1984 and 4032 characters
-static_assert(SCAN_FIRST_CHUNK * ((2u << (EXTENT_KEY_LEVELS - 1)) - 1) <= SCAN_TEXT_MAX &&
-                  SCAN_FIRST_CHUNK * ((2u << EXTENT_KEY_LEVELS) - 1) > SCAN_TEXT_MAX,
+static_assert(ScanReadEnd(EXTENT_KEY_LEVELS - 1) <= SCAN_TEXT_MAX && ScanReadEnd(EXTENT_KEY_LEVELS) > SCAN_TEXT_MAX,
               "the deepest level is the last a text reaches");
 static_assert(EXTENT_RING_SIZE > SCAN_TEXT_MAX, "a ring holds the longest dependence");
 
