@@ -280,6 +280,8 @@ int MatchParameter(PatternNode* node, const char** pos, MatchReach* reach) {
   return MatchParameterIn(node, pos, 0, reach, &toEnd);
 }
 
+namespace {
+
 // The characters of a word node's text that begin any text it matches: its
 // first minLength, for a text of identifier characters only (MatchesWord: an
 // abbreviation is no shorter, an exact or case-blind comparison takes at least
@@ -293,6 +295,12 @@ uint32_t WordNodeTakes(const PatternNode* n) {
   const size_t taken = n->minLength > 0 ? static_cast<size_t>(n->minLength) : 0;
   return static_cast<uint32_t>(taken < i ? taken : i);
 }
+
+// A character node of this value takes that very byte: no letter (compared
+// without regard to case) nor blank (passed over by the matcher).
+bool CountableChar(int c) { return c > 0 && c < 256 && !IsSpaceOrTab(c) && ToUpper(c) == c && !(c >= 'A' && c <= 'Z'); }
+
+}  // namespace
 
 // Every node at the top level must match in turn, and the text is only ever
 // consumed forward. A character takes exactly the bytes MatchCharAt compares;
@@ -332,7 +340,7 @@ void MatchDemandOf(const PatternNode* first, uint32_t* leastLength, uint8_t* ch,
   *ch = 0;
   *count = 0;
   for (int c = 1; c < 256; ++c) {
-    if (IsSpaceOrTab(c) || ToUpper(c) != c || (c >= 'A' && c <= 'Z')) continue;
+    if (!CountableChar(c)) continue;
     if (times[c] > *count) {
       *ch = static_cast<uint8_t>(c);
       *count = times[c];
@@ -351,6 +359,21 @@ void MatchDemandWordOf(const PatternNode* first, const char** word, uint32_t* le
       *length = taken;
     }
   }
+}
+
+uint32_t MatchNeedsOf(const PatternNode* first, uint8_t* chars, uint32_t room) {
+  uint32_t count = 0;
+  bool measured = false;
+  for (const PatternNode* n = first; n; n = n->next) {
+    const uint16_t kind = NodeKind(n);
+    if (kind == PAT_PARAM || kind == PAT_MARKER || kind == OPTION) measured = true;
+    if (!measured || kind != PAT_CHAR || n->value.ch > 255 || !CountableChar(static_cast<int>(n->value.ch))) continue;
+    const auto c = static_cast<uint8_t>(n->value.ch);
+    uint32_t i = 0;
+    while (i < count && chars[i] != c) ++i;
+    if (i == count && count < room) chars[count++] = c;
+  }
+  return count;
 }
 
 int MatchLeadingChars(PatternNode* first, const char** pos, PatternNode** rest, MatchReach* reach) {

@@ -97,6 +97,10 @@ struct PatternList {
   bool pooled;         // a capture list in the attempt's memory: its nodes and texts are too
 };
 
+// Characters a rule's pattern needs past its first measured element that are
+// looked for in a text (MatchNeedsOf).
+constexpr uint32_t RULE_NEEDS = 4;
+
 // What one text held for a rule's demands, kept while that text is walked.
 struct TextMemo {
   uint64_t text;          // number of the text it answers for; 0: none
@@ -104,6 +108,8 @@ struct TextMemo {
   uint32_t count;
   const char* wordFrom;   // demandWord was looked for from here on; null: not looked for
   const char* wordAt;     // and first found here; null when not found
+  const char* needFrom[RULE_NEEDS];  // the same for each of needs
+  const char* needAt[RULE_NEEDS];
 };
 
 struct Rule {
@@ -119,7 +125,9 @@ struct Rule {
   const char* demandWord;     // a word of the pattern the text must hold (MatchDemandWordOf)
   uint32_t demandWordLength;  // how many of its characters; 0: none
   uint32_t parameters;        // parameters at the pattern's top level (a pseudo-function's)
-  TextMemo memo;              // what the text being walked held for the two (driver)
+  uint8_t needs[RULE_NEEDS];  // characters the text must hold past a measured element (MatchNeedsOf)
+  uint32_t needCount;
+  TextMemo memo;              // what the text being walked held for these (driver)
 };
 
 Rule* RuleCreate(uint16_t kind);

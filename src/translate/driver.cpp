@@ -104,7 +104,7 @@ struct CharCounter {
 
   TextMemo& MemoOf(Rule* rule) const {
     TextMemo& memo = rule->memo;
-    if (memo.text != id) memo = TextMemo{id, nullptr, 0, nullptr, nullptr};
+    if (memo.text != id) memo = TextMemo{id, nullptr, 0, nullptr, nullptr, {}, {}};
     return memo;
   }
 
@@ -113,10 +113,24 @@ struct CharCounter {
   // places up to it.
   const char* WordFrom(Rule* rule, const char* pos) {
     TextMemo& memo = MemoOf(rule);
-    if (memo.wordFrom && pos >= memo.wordFrom && (!memo.wordAt || memo.wordAt >= pos)) return memo.wordAt;
+    if (Known(memo.wordFrom, memo.wordAt, pos)) return memo.wordAt;
     memo.wordFrom = pos;
     memo.wordAt = FindFolded(pos, end, rule->demandWord, rule->demandWordLength);
     return memo.wordAt;
+  }
+
+  // The same for the rule's needed character i.
+  const char* NeedFrom(Rule* rule, uint32_t i, const char* pos) {
+    TextMemo& memo = MemoOf(rule);
+    if (Known(memo.needFrom[i], memo.needAt[i], pos)) return memo.needAt[i];
+    memo.needFrom[i] = pos;
+    memo.needAt[i] = static_cast<const char*>(memchr(pos, rule->needs[i], static_cast<size_t>(end - pos)));
+    return memo.needAt[i];
+  }
+
+  // Does a search from from, which found at (null: nothing), answer for pos?
+  static bool Known(const char* from, const char* at, const char* pos) {
+    return from && pos >= from && (!at || at >= pos);
   }
 
   static uint32_t Count(const char* p, const char* stop, uint8_t c) {
@@ -190,6 +204,7 @@ bool MayMatchFrom(Rule* rule, const char* pos, CharCounter* text, MatchReach* re
   if (!rule->demandKnown) {
     MatchDemandOf(rule->match->first, &rule->leastText, &rule->demandChar, &rule->demandCount);
     MatchDemandWordOf(rule->match->first, &rule->demandWord, &rule->demandWordLength);
+    rule->needCount = MatchNeedsOf(rule->match->first, rule->needs, RULE_NEEDS);
     rule->parameters = 0;
     for (const PatternNode* n = rule->match->first; n; n = n->next)
       if (NodeKind(n) == PAT_PARAM) ++rule->parameters;
@@ -216,6 +231,18 @@ bool HoldsDemandWord(Rule* rule, const char* pos, CharCounter* text, MatchReach*
   return false;
 }
 
+// Does the text from pos on hold every character the rule needs past the
+// element it measures first? Asked once its leading characters matched, as
+// the word is: a rule that lacks one fails without measuring.
+bool HoldsNeeds(Rule* rule, const char* pos, CharCounter* text, MatchReach* reach, AbsenceNote* absences) {
+  for (uint32_t i = 0; i < rule->needCount; ++i) {
+    if (text->NeedFrom(rule, i, pos)) continue;
+    NoteWant(reach, absences, nullptr, 0, rule->needs[i]);
+    return false;
+  }
+  return true;
+}
+
 // The first rule whose match pattern accepts the text at *pos, tried newest
 // first; *pos then lies after the matched text. A command must match its
 // whole statement: only blanks or a ';' may follow. Captures of rules that
@@ -235,7 +262,9 @@ Rule* FindMatchingRule(RuleTable* table, const char* key, const char** pos, Char
     // Characters that do not match end the attempt before it needs captures.
     const char* p = *pos;
     PatternNode* rest = nullptr;
-    if (!MatchLeadingChars(rule->match->first, &p, &rest, reach) || !HoldsDemandWord(rule, p, text, reach, absences)) continue;
+    if (!MatchLeadingChars(rule->match->first, &p, &rest, reach) || !HoldsDemandWord(rule, p, text, reach, absences) ||
+        !HoldsNeeds(rule, p, text, reach, absences))
+      continue;
     CaptureScope captures(rule->match);
     BeginCaptureAttempt(rule->match);
     // A pseudo-function of many parameters is matched without captures

@@ -37,7 +37,8 @@ void CheckMatches(Case* cases, size_t n) {
     c.pattern.Done();
     // What is checked before a pattern is tried: its leading characters, then
     // the rest, take what the whole pattern takes, and a text it accepts
-    // holds as much and as many of the character it needs.
+    // holds as much and as many of the character it needs, and after its
+    // leading characters every character it needs past a measured element.
     const char* lead = c.text;
     PatternNode* rest = nullptr;
     const int leading = MatchLeadingChars(c.pattern.first(), &lead, &rest);
@@ -50,6 +51,7 @@ void CheckMatches(Case* cases, size_t n) {
     MatchDemandWordOf(c.pattern.first(), &word, &wordLength);
     if (c.ok) {
       ASSERT_EQ(leading, 1) << c.name;
+      const std::string afterLead(lead, std::strlen(lead) - std::strlen(c.rest));
       EXPECT_TRUE(!rest || MatchSequence(rest, &lead, 1)) << c.name;
       EXPECT_STREQ(lead, c.rest) << c.name;
       ClearCaptures(c.pattern.list());  // parameters capture even in a probe
@@ -64,6 +66,10 @@ void CheckMatches(Case* cases, size_t n) {
         for (char& ch : want) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         EXPECT_NE(folded.find(want), std::string::npos) << c.name;
       }
+      uint8_t needs[RULE_NEEDS];
+      const uint32_t needCount = MatchNeedsOf(c.pattern.first(), needs, RULE_NEEDS);
+      for (uint32_t i = 0; i < needCount; ++i)
+        EXPECT_NE(afterLead.find(static_cast<char>(needs[i])), std::string::npos) << c.name;
     }
     const char* pos = c.text;
     int ok = MatchSequence(c.pattern.first(), &pos, 0);

@@ -98,6 +98,10 @@ TEST(Passes, RulesThatFailedForWantOfAWordOrCharactersAreTriedAgainOnceTheyAreWr
       {"#xtranslate W <a> 'FAST' => w<a>\n#xtranslate G => 'FAST'\n", "W 1" + gap + " G"},
       // Written by a define.
       {"#xtranslate W <a> FAST => w<a>\n#define G FAST\n", "W 1" + gap + " G"},
+      // A character the pattern needs after an argument, which would be
+      // measured first (here the comma and the closer of a call).
+      {"#define W(a,b) w1\n#define G , 2) + x + x\n", "W(1" + gap + " G"},
+      {"#xtranslate W(<a>) => w1\n#xtranslate G => ) + x + x\n", "W(1" + gap + " G"},
       // The closer of a bracket an argument ran to the end through.
       {"#define W(a) w1\n#define G }) + x + x\n", "W('' {1" + gap + " G"},
       // Or of one it took up to a closer further on, written before that.
@@ -136,6 +140,9 @@ TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
       {"#define F(a) [a]\n#define G F('' {1, G\n", "G"},
       {"#define F(a) [a]\n#define G F('' {1, G\n", "G }"},
       {"#xtranslate F(<a>,<b>) => [<a> <b>]\n#xtranslate G => F(1) G\n", "G"},
+      // Calls nested around the name, whose arguments' measurements all read
+      // the changed text, where the line holds no comma for a second argument.
+      {"#define F(a,b) [a b]\n#xtranslate G => F( G )\n", "G"},
       {"#xtranslate Q <x> => q\n#xtranslate G => Q , G\n", "G"},
       // A marker whose follower word (a string of an x-rule) the line holds nowhere.
       {"#xtranslate Q <x> 'NO' => q\n#xtranslate G => Q , G\n", "G"},
