@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "api/context.h"
+#include "diag/alloc.h"
 #include "diag/message_numbers.h"
 #include "diag/report.h"
 #include "directives/directives.h"
@@ -68,10 +69,53 @@ void ReadParameters(SourceFile* source, PatternList* match) {
 
 bool IsLineEndToken(const char* token) { return token[0] == '\n' && token[1] == 0; }
 
+// Bodies of pseudo-functions of at least this many parameters look their
+// names up in an index rather than in the list.
+constexpr uint32_t INDEXED_PARAMETERS = 16;
+
+// The parameters of a pseudo-function by name: of each name the first, as
+// FindParameter finds it, without walking the whole list for every name of
+// the body.
+class ParameterIndex {
+ public:
+  explicit ParameterIndex(PatternList* match) : match_(match) {
+    uint32_t count = 0;
+    for (const PatternNode* n = match->first; n; n = n->next) count += NodeKind(n) == PAT_PARAM ? 1u : 0u;
+    if (count < INDEXED_PARAMETERS) return;
+    while (mask_ + 1 < 2 * count) mask_ = mask_ * 2 + 1;
+    slots_ = static_cast<PatternNode**>(CheckedAllocZero(mask_ + 1, sizeof(PatternNode*)));
+    for (PatternNode* n = match->first; n; n = n->next) {
+      if (NodeKind(n) != PAT_PARAM) continue;
+      PatternNode** slot = SlotOf(n->value.text);
+      if (!*slot) *slot = n;
+    }
+  }
+  ~ParameterIndex() { CheckedFree(slots_); }
+  ParameterIndex(const ParameterIndex&) = delete;
+  ParameterIndex& operator=(const ParameterIndex&) = delete;
+
+  PatternNode* Find(const char* name) const { return slots_ ? *SlotOf(name) : FindParameter(match_, name); }
+
+ private:
+  // The slot of the parameter of this name, or the empty one where it would go.
+  PatternNode** SlotOf(const char* name) const {
+    uint32_t h = 2166136261u;
+    for (const char* p = name; *p; ++p) h = (h ^ UChar(*p)) * 16777619u;
+    uint32_t i = h & mask_;
+    while (slots_[i] && std::strcmp(slots_[i]->value.text, name) != 0) i = (i + 1) & mask_;
+    return &slots_[i];
+  }
+
+  PatternList* match_;
+  PatternNode** slots_ = nullptr;  // open addressing, at most half full
+  uint32_t mask_ = 0;              // slots - 1
+};
+
 // The body: the rest of the line (and of the lines joined to it by a final
 // ';'), blanks kept, one node per token.
 void CompileBody(SourceFile* source, Rule* rule) {
   PatternList* body = rule->result;
+  const ParameterIndex parameters(rule->match);
   SkipToStatement(source, SKIP_PLAIN, false);
   char token[BODY_TOKEN_SIZE];
   bool previousSemicolon = false;
@@ -108,7 +152,7 @@ void CompileBody(SourceFile* source, Rule* rule) {
     } else if (single && c == '\\') {
       ListAppendText(body, PAT_STRING, token);
     } else if (IsIdentStart(c)) {
-      PatternNode* param = FindParameter(rule->match, token);
+      PatternNode* param = parameters.Find(token);
       if (param) {
         ListAppendText(body, PAT_PARAM, token)->link = param;
       } else {

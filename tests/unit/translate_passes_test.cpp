@@ -119,6 +119,10 @@ TEST(Passes, CallsOfManyParametersCaptureEveryArgument) {
   const std::string rules = "#define F(a,b,c,d,e,f,g,h,i,j) [j i h g f e d c b a]\n";
   EXPECT_EQ(Translate(rules + "F(1,2,3,4,5,6,7,8,{9},(10)) + F(1,2"), "\n[(10) {9} 8 7 6 5 4 3 2 1] + F(1,2");
   EXPECT_EQ(Translate(rules + "F(1,2,3,4,5,6,7,8,9) F(,,,,,,,,,x)"), "\nF(1,2,3,4,5,6,7,8,9) [x         ]");
+  // A body names parameters of a long list by name; of a name given twice, the first.
+  EXPECT_EQ(Translate("#define G(a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,a,q) [q p a x]\n"
+                      "G(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18)"),
+            "\n[18 16 1 x]");
 }
 
 TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
