@@ -745,6 +745,11 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
   int isWord;
   bool substituted = false;
   CharCounter text(followers.end());  // every token's rest ends where the input does
+  // The substitution, when one was made: [changedAt, changedAt + taken) of
+  // the input became written characters of the output.
+  uint32_t changedAt = 0;
+  uint32_t taken = 0;
+  uint32_t written = 0;
   while (const uint32_t n = RuleTokenLength(pos, &isWord)) {
     if (n >= RULE_TOKEN_SIZE) ReportFatal(MSG_BUFFER_FULL, 0, nullptr);
     const auto at = static_cast<uint32_t>(pos - input);
@@ -801,7 +806,11 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
       }
       record = false;
       flush(pos);
+      char* const resultAt = end;
       if (GenerateResultAt(rule->result, output, &end, &room)) {
+        changedAt = at;
+        taken = static_cast<uint32_t>(after - pos);
+        written = static_cast<uint32_t>(end - resultAt);
         if (walk) {
           const auto inputLength = static_cast<uint32_t>(followers.end() - input);
           walk->replaced = LineChange{at, static_cast<uint32_t>(after - input), static_cast<uint32_t>(end - output),
@@ -826,7 +835,8 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
     flush(pos);
     return 0;  // every token copied verbatim: the output is the input
   }
-  return strcmp(output, input) != 0;
+  // The rest is copied verbatim around what the rule wrote: only that can differ.
+  return written != taken || memcmp(output + changedAt, input + changedAt, taken) != 0;
 }
 
 // What the next pass needs after a token stage of this one replaced the token at at.
