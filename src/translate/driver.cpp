@@ -495,10 +495,14 @@ LineSurvey BeginSurvey(const Context& ctx, const char* line) {
   const auto length = static_cast<uint32_t>(strlen(line));
   LineSurvey survey{};
   // A line short enough for every token buffer, without ';' and without a
-  // byte that could begin a candidate, needs no token walk.
-  const char* scan = line;
-  while (*scan && *scan != ';' && !MayStartCandidate(ctx, scan)) ++scan;
-  survey.walk = *scan || length >= STATEMENT_TOKEN_SIZE;
+  // byte that could begin a candidate, needs no token walk; a longer one is
+  // walked whatever it holds.
+  survey.walk = length >= STATEMENT_TOKEN_SIZE;
+  if (!survey.walk) {
+    const char* scan = line;
+    while (*scan && *scan != ';' && !MayStartCandidate(ctx, scan)) ++scan;
+    survey.walk = *scan != '\0';
+  }
   // The whole line is the one statement the command stage would look up.
   survey.commandsIdle =
       !(IsBlank(UChar(line[0])) || line[0] == '#' || (ctx.commands && RuleTableMayFind(ctx.commands, line, 2)));
