@@ -752,6 +752,13 @@ int MatchRestrictedWords(PatternList* words, const char* text, char* dest, uint3
       continue;
     }
     const char* word = x->value.text;
+    if (word[0] && ToUpper(UChar(*q)) != ToUpper(UChar(word[0]))) {
+      // A word of a character or more is compared from its first one on,
+      // which already differs: the rest of this alternative is compared
+      // from the start again, as below.
+      reset();
+      continue;
+    }
     size_t wordLength = strlen(word);
     size_t leading = static_cast<size_t>(LeadingWordLength(q));
     size_t n;
