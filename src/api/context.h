@@ -89,7 +89,6 @@ struct Context {
   char lineC[LINE_BUFFER_SIZE];        // the line before the first stage
   char lineD[LINE_BUFFER_SIZE];        // PendingDirective
   char lineE[LINE_BUFFER_SIZE];        // statement buffer of the command stage
-  char paramScratch[LINE_BUFFER_SIZE]; // matcher: parameter text
   char markerBuf[LINE_BUFFER_SIZE];    // matcher: marker or list element text
   char listBuf[LINE_BUFFER_SIZE];      // matcher: a list's elements and commas
   char cutBuf[LINE_BUFFER_SIZE];       // results: copy of a macro variable's name

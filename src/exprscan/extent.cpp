@@ -43,8 +43,10 @@ void CopyExtent(uint32_t end, char* out, uint32_t capacity, uint32_t* count) {
   const char* source = Scan().source;
   end = DropBlanks(end);
   uint32_t n = end < capacity ? end : capacity;
-  std::memcpy(out, source, n);
-  out[n] = '\0';
+  if (out) {
+    std::memcpy(out, source, n);
+    out[n] = '\0';
+  }
   *count = n;
 }
 
@@ -228,7 +230,7 @@ void RememberExtent(TextKeys& keys, uint32_t end, uint32_t seen, int element, ui
 }
 
 void Empty(char* out, uint32_t* count) {
-  out[0] = '\0';
+  if (out) out[0] = '\0';
   *count = 0;
 }
 
@@ -726,7 +728,7 @@ int FindExpressionEndN(const char* text, size_t length, char* out, uint32_t capa
 
 int FindListElementEndN(const char* text, size_t length, char* out, uint32_t capacity, uint32_t* count,
                         uint32_t* seen, ElementGroup* group) {
-  if (!text || !out || !count) return 0;
+  if (!text || !count) return 0;
   *count = 0;
   if (group) *group = ElementGroup{};
   if (length > SCAN_TEXT_MAX) {
@@ -749,8 +751,10 @@ int FindListElementEndN(const char* text, size_t length, char* out, uint32_t cap
     }
     if (seen) *seen = recalledSeen;
     uint32_t n = recalled < capacity ? recalled : capacity;
-    std::memcpy(out, text, n);
-    out[n] = '\0';
+    if (out) {
+      std::memcpy(out, text, n);
+      out[n] = '\0';
+    }
     *count = n;
     return 1;
   }

@@ -36,7 +36,9 @@ struct ElementGroup {
 // With seen, the number of the text's first characters the extent found
 // depends on is stored there (more than length: where the text ends, too);
 // with group, the group a list element took, when what it depended on has a
-// gap there (characters past before that it did not read).
+// gap there (characters past before that it did not read). A list
+// element's out may be null: only *count is set, the element being the
+// text's first *count characters.
 int FindExpressionEndN(const char* text, size_t length, char* out, uint32_t capacity, uint32_t* count,
                        uint32_t* seen = nullptr);
 int FindListElementEndN(const char* text, size_t length, char* out, uint32_t capacity, uint32_t* count,

@@ -239,16 +239,13 @@ namespace {
 // argument ran to the end of the text through a bracket left open.
 int MatchParameterIn(PatternNode* node, const char** pos, int probe, MatchReach* reach, bool* toEnd) {
   if (!node || NodeKind(node) != PAT_PARAM || !pos || !*pos) return 0;
-  char* scratch = Ctx().paramScratch;
-  scratch[0] = '\0';
   if (!probe) EnsureCaptureList(node);
   uint32_t count = 0;
   uint32_t seen = 0;
   ElementGroup group;
   const size_t length = TextLength(*pos);
-  // A line holds at most LINE_BUFFER_SIZE - 1 characters; that much and the
-  // terminator fit the scratch buffer.
-  if (!FindListElementEndN(*pos, length, scratch, LINE_BUFFER_SIZE - 1, &count, &seen, &group)) return 0;
+  // The argument is the text's first count characters: captured from there.
+  if (!FindListElementEndN(*pos, length, nullptr, LINE_BUFFER_SIZE - 1, &count, &seen, &group)) return 0;
   *toEnd = group.RanToEnd();
   if (reach) {
     // The element depends on whether the text is longer than the finders
@@ -268,7 +265,7 @@ int MatchParameterIn(PatternNode* node, const char** pos, int probe, MatchReach*
         reach->Read(*pos, seen);
     }
   }
-  if (!probe) ListAppendTextN(CaptureList(node), PAT_STRING, scratch, count);  // scratch holds count characters
+  if (!probe) ListAppendTextN(CaptureList(node), PAT_STRING, *pos, count);
   *pos += count;
   return 1;
 }
