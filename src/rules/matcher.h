@@ -32,10 +32,11 @@ struct ReachKept {
 // `endsBy`. With `everything` it may depend on any of the text. Beyond what
 // it read it may depend on characters it found nowhere from there to the end
 // of the text, wherever that lies (`lacks`): it comes out the same after a
-// change there that brings none of them in; so also one word (`lackWord`,
-// compared without regard to case), found nowhere from some place on. A
-// caller keeps those apart (the token stages as absences) or takes them for
-// the whole text.
+// change there that brings none of them in; so also words (`lackWords`,
+// compared without regard to case), each found nowhere from some place on;
+// what it tells keeps one (the rules tried on one token may lack one each).
+// A caller keeps those apart (the token stages as absences) or takes them
+// for the whole text.
 // Of the characters before `read` it may have left one run unread (the gap,
 // [gapFrom, gapTo)) but for holding neither `gapCloser` nor a ";": an argument
 // that took a bracketed group searched it for its closer. Then it comes out
@@ -43,6 +44,7 @@ struct ReachKept {
 // it read after the gap moved along.
 struct MatchReach {
   static constexpr uint32_t LACKS_KEPT = 5;  // a group's four closers and ";"
+  static constexpr uint32_t LACK_WORDS_KEPT = 4;
   const char* text;
   size_t read = 0;
   size_t endsFrom = 0;
@@ -53,8 +55,9 @@ struct MatchReach {
   size_t gapFrom = 0;
   size_t gapTo = NO_GAP;
   uint8_t gapCloser = 0;
-  const char* lackWord = nullptr;
-  uint32_t lackWordLength = 0;
+  uint32_t lackWordCount = 0;
+  const char* lackWords[LACK_WORDS_KEPT] = {};
+  uint32_t lackWordLengths[LACK_WORDS_KEPT] = {};
 
   explicit MatchReach(const char* start) : text(start) {}
   // Offset n characters after at, a place of the text.
@@ -95,15 +98,16 @@ struct MatchReach {
       lacks[lackCount++] = c;
   }
   // The word (length characters) occurs nowhere from some place of the text
-  // on, all read up to there. One word is kept; another counts as reading all.
+  // on, all read up to there. A few words are kept; another counts as reading all.
   void LacksWord(const char* word, uint32_t length) {
-    if (lackWord == word && lackWordLength == length) return;
-    if (lackWord)
+    for (uint32_t i = 0; i < lackWordCount; ++i)
+      if (lackWords[i] == word && lackWordLengths[i] == length) return;
+    if (lackWordCount == LACK_WORDS_KEPT) {
       ReadAll();
-    else {
-      lackWord = word;
-      lackWordLength = length;
+      return;
     }
+    lackWords[lackWordCount] = word;
+    lackWordLengths[lackWordCount++] = length;
   }
   // The attempt told whether the text from at, length characters long, is
   // longer than most.
@@ -115,18 +119,19 @@ struct MatchReach {
   }
 
   // What it depended on, with the characters it lacks counted as the whole
-  // text (the word it lacks is kept).
+  // text (the word it lacks is kept; of several, none is: they count so too).
   ReachKept Kept() const {
     const bool gap = gapTo != NO_GAP;
+    const bool oneWord = lackWordCount == 1;
     return {Kept32(read),
             Kept32(endsFrom),
             Kept32(endsBy),
             gap ? static_cast<uint32_t>(gapFrom) : 0,
             gap ? static_cast<uint32_t>(gapTo) : NO_GAP,
             gapCloser,
-            everything || lackCount > 0,
-            lackWord,
-            lackWordLength};
+            everything || lackCount > 0 || lackWordCount > 1,
+            oneWord ? lackWords[0] : nullptr,
+            oneWord ? lackWordLengths[0] : 0};
   }
   // Adds what another attempt, at a place of the text, read there (its gap
   // counted as read).

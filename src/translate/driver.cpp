@@ -192,8 +192,9 @@ void NoteLacks(MatchReach* reach, AbsenceNote* absences) {
   for (uint32_t i = 0; i < reach->lackCount; ++i)
     if (!absences->Note(nullptr, 0, reach->lacks[i])) reach->ReadAll();
   reach->lackCount = 0;
-  if (reach->lackWord && !absences->Note(reach->lackWord, reach->lackWordLength, 0)) reach->ReadAll();
-  reach->lackWord = nullptr;
+  for (uint32_t i = 0; i < reach->lackWordCount; ++i)
+    if (!absences->Note(reach->lackWords[i], reach->lackWordLengths[i], 0)) reach->ReadAll();
+  reach->lackWordCount = 0;
 }
 
 // Can the text from pos on (counted by text) hold what the rule needs? When
@@ -395,7 +396,7 @@ void NoteTried(TriedLog* log, uint32_t* cursor, uint32_t at, const MatchReach& r
   }
   const ReachKept kept = reach.Kept();
   // What it lacks the caller kept as absences (NoteLacks).
-  log->tokens[i] = reach.everything || reach.lackCount || reach.lackWord
+  log->tokens[i] = reach.everything || reach.lackCount || reach.lackWordCount
                        ? TriedToken{at, TRY_AGAIN, 0, UINT32_MAX, 0, NO_GAP, 0, false}
                        : TriedToken{at,           kept.read,  kept.endsFrom, kept.endsBy,
                                     kept.gapFrom, kept.gapTo, kept.gapCloser, absent};
