@@ -10,6 +10,8 @@ struct PatternNode;
 struct Marker;
 
 constexpr uint32_t NO_GAP = UINT32_MAX;
+// Words found nowhere further on that a MatchReach keeps apart.
+constexpr uint32_t REACH_LACK_WORDS = 4;
 
 // What a MatchReach tells, in offsets from its text kept in 32 bits
 // (UINT32_MAX for further).
@@ -21,8 +23,9 @@ struct ReachKept {
   uint32_t gapTo;
   uint8_t gapCloser;
   bool everything;
-  const char* lackWord;  // a word found nowhere from the text on, or null
-  uint32_t lackWordLength;
+  uint32_t lackWordCount;  // words found nowhere from the text on
+  const char* lackWords[REACH_LACK_WORDS];
+  uint32_t lackWordLengths[REACH_LACK_WORDS];
 };
 
 // How much of a text an attempt to match depended on, so that the attempt is
@@ -32,11 +35,11 @@ struct ReachKept {
 // `endsBy`. With `everything` it may depend on any of the text. Beyond what
 // it read it may depend on characters it found nowhere from there to the end
 // of the text, wherever that lies (`lacks`): it comes out the same after a
-// change there that brings none of them in; so also words (`lackWords`,
-// compared without regard to case), each found nowhere from some place on;
-// what it tells keeps one (the rules tried on one token may lack one each).
-// A caller keeps those apart (the token stages as absences) or takes them
-// for the whole text.
+// change there that brings none of them in; so also a few words
+// (`lackWords`, compared without regard to case), each found nowhere from
+// some place on (the followers of a marker, or the rules tried on one token,
+// may lack one each). A caller keeps those apart (the token stages as
+// absences) or takes them for the whole text.
 // Of the characters before `read` it may have left one run unread (the gap,
 // [gapFrom, gapTo)) but for holding neither `gapCloser` nor a ";": an argument
 // that took a bracketed group searched it for its closer. Then it comes out
@@ -44,7 +47,6 @@ struct ReachKept {
 // it read after the gap moved along.
 struct MatchReach {
   static constexpr uint32_t LACKS_KEPT = 5;  // a group's four closers and ";"
-  static constexpr uint32_t LACK_WORDS_KEPT = 4;
   const char* text;
   size_t read = 0;
   size_t endsFrom = 0;
@@ -56,8 +58,8 @@ struct MatchReach {
   size_t gapTo = NO_GAP;
   uint8_t gapCloser = 0;
   uint32_t lackWordCount = 0;
-  const char* lackWords[LACK_WORDS_KEPT] = {};
-  uint32_t lackWordLengths[LACK_WORDS_KEPT] = {};
+  const char* lackWords[REACH_LACK_WORDS] = {};
+  uint32_t lackWordLengths[REACH_LACK_WORDS] = {};
 
   explicit MatchReach(const char* start) : text(start) {}
   // Offset n characters after at, a place of the text.
@@ -102,7 +104,7 @@ struct MatchReach {
   void LacksWord(const char* word, uint32_t length) {
     for (uint32_t i = 0; i < lackWordCount; ++i)
       if (lackWords[i] == word && lackWordLengths[i] == length) return;
-    if (lackWordCount == LACK_WORDS_KEPT) {
+    if (lackWordCount == REACH_LACK_WORDS) {
       ReadAll();
       return;
     }
@@ -119,25 +121,30 @@ struct MatchReach {
   }
 
   // What it depended on, with the characters it lacks counted as the whole
-  // text (the word it lacks is kept; of several, none is: they count so too).
+  // text (the words it lacks are kept).
   ReachKept Kept() const {
     const bool gap = gapTo != NO_GAP;
-    const bool oneWord = lackWordCount == 1;
-    return {Kept32(read),
-            Kept32(endsFrom),
-            Kept32(endsBy),
-            gap ? static_cast<uint32_t>(gapFrom) : 0,
-            gap ? static_cast<uint32_t>(gapTo) : NO_GAP,
-            gapCloser,
-            everything || lackCount > 0 || lackWordCount > 1,
-            oneWord ? lackWords[0] : nullptr,
-            oneWord ? lackWordLengths[0] : 0};
+    ReachKept kept{Kept32(read),
+                   Kept32(endsFrom),
+                   Kept32(endsBy),
+                   gap ? static_cast<uint32_t>(gapFrom) : 0,
+                   gap ? static_cast<uint32_t>(gapTo) : NO_GAP,
+                   gapCloser,
+                   everything || lackCount > 0,
+                   lackWordCount,
+                   {},
+                   {}};
+    for (uint32_t i = 0; i < lackWordCount; ++i) {
+      kept.lackWords[i] = lackWords[i];
+      kept.lackWordLengths[i] = lackWordLengths[i];
+    }
+    return kept;
   }
   // Adds what another attempt, at a place of the text, read there (its gap
   // counted as read).
   void Add(const char* at, const ReachKept& kept) {
     if (kept.everything) ReadAll();
-    if (kept.lackWord) LacksWord(kept.lackWord, kept.lackWordLength);
+    for (uint32_t i = 0; i < kept.lackWordCount; ++i) LacksWord(kept.lackWords[i], kept.lackWordLengths[i]);
     Read(at, kept.read);
     EndsFrom(at, kept.endsFrom);
     if (kept.endsBy != UINT32_MAX) EndsBy(at, kept.endsBy);

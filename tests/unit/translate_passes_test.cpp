@@ -152,8 +152,10 @@ TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
       {"#xtranslate Q <x> 'NO' => q\n#xtranslate G => Q , G\n", "G"},
       // Or that the line holds only where the walk for it does not get to.
       {"#xtranslate Q <x> 'NO' => q\n#xtranslate G => Q , G\n", "G 'NO'"},
-      // Rules of one key, each of whose follower words the line holds nowhere.
+      // Rules of one key, each of whose follower words the line holds nowhere,
+      // or a marker of several such followers.
       {"#xtranslate Q <x> 'NO' => q\n#xtranslate Q <x> 'NEVER' => q\n#xtranslate G => Q , G\n", "G"},
+      {"#xtranslate Q <x> ['NO'] 'NEVER' => q\n#xtranslate G => Q , G\n", "G"},
       // The same before a rest of the line longer than a follower is looked for within.
       {"#xtranslate Q <x> 'NO' => q\n#xtranslate G => Q , G\n", "G" + longRest},
       // A rule that matches but whose result cannot be written (the list's
