@@ -40,6 +40,12 @@ TEST(Passes, ReplacementsChangeWhatComesBeforeThem) {
       // The ';' before a replaced word still makes the command stage run.
       {"#define A 1\n#command Z => zz\nZ ; A A", "\n\nzz;1 1"},
       {"#define D .\n#define E T.\nD E", "\n\n. T."},
+      // A replacement as long as what it replaces, or beginning with it,
+      // changes the line; one that writes what it replaced leaves it, and
+      // the stage, as they were.
+      {"#xtranslate A => Z\nA A", "\nZ Z"},
+      {"#xtranslate A => AB\nA", "\nAB"},
+      {"#xtranslate A => A\n#xtranslate B => C\nB A B", "\n\nC A B"},
   };
   for (const PassCase& c : cases) EXPECT_EQ(Translate(c.text), c.expected) << c.text;
 }
