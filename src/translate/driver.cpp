@@ -2,6 +2,7 @@
 // translate and command stages until it stops changing, then to the output.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "api/context.h"
 #include "api/entry.h"
@@ -904,8 +905,11 @@ int ApplyCommandRules(const char* input, char* output, uint32_t capacity) {
 
 void TranslateLine(SourceFile* source, ConditionStack* stack) {
   Context& ctx = Ctx();
-  char* const lineA = ctx.lineA;
-  char* const lineB = ctx.lineB;
+  // The line as it now is, and where a stage writes it anew: a stage that
+  // changed it leaves the new line where the next reads it, so the two
+  // buffers change places instead of the line being copied back.
+  char* lineA = ctx.lineA;
+  char* lineB = ctx.lineB;
 
   if (WriteInertLines(source, stack)) return;
   ReadNextStatement(source, lineA);
@@ -944,7 +948,7 @@ void TranslateLine(SourceFile* source, ConditionStack* stack) {
       if (ApplyTokenRulesFrom(lineA, from.defineFrom, lineB, LINE_BUFFER_SIZE, ctx.defines, 1, &defineWalk)) {
         const LineChange& change = defineWalk.replaced;
         restart = RestartAfter(survey, change.at, ForgetChanged(&ctx.triedDefines, lineB, change), false, NO_OFFSET);
-        CopyLine(lineA, lineB);
+        std::swap(lineA, lineB);
         continue;
       }
     } else {
@@ -961,20 +965,24 @@ void TranslateLine(SourceFile* source, ConditionStack* stack) {
         const LineChange& change = translateWalk.replaced;
         restart = RestartAfter(survey, change.at, ForgetChanged(&ctx.triedDefines, lineB, change), true,
                                ForgetChanged(&ctx.triedTranslates, lineB, change));
-        CopyLine(lineA, lineB);
+        std::swap(lineA, lineB);
         continue;
       }
     }
     if (survey.commandsIdle) {
-      CopyLine(lineB, lineA);
+      std::swap(lineA, lineB);  // the line as it is is the stages' output
       break;
     }
     if (ApplyCommandRules(lineA, lineB, LINE_BUFFER_SIZE)) {
-      CopyLine(lineA, lineB);
+      std::swap(lineA, lineB);
       continue;
     }
     break;
   }
+  // The output goes on from the second buffer (a TEXT block reads its lines
+  // into the first).
+  if (lineB != ctx.lineB) CopyLine(ctx.lineB, lineB);
+  lineB = ctx.lineB;
 
   const char* marker = nullptr;
   char field1[TEXT_FIELD1_SIZE], field2[TEXT_FIELD2_SIZE], field3[TEXT_FIELD3_SIZE];
