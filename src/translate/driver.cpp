@@ -880,6 +880,9 @@ int ApplyCommandRules(const char* input, char* output, uint32_t capacity) {
       AppendText(ctx.lineD, statement, &pendingRoom);
       const char* save = pos;
       if (!(NextStatement(&pos, statement, LINE_BUFFER_SIZE) && statement[0] == ';')) pos = save;
+    } else if (!ctx.commands || !RuleTableMayFind(ctx.commands, statement, 2)) {
+      // No command's key begins the statement: its lookup would find none.
+      end = AppendTextAt(end, statement, &room);
     } else {
       const char* p = statement;
       FollowerScope followers(statement);  // the statement stays as it is until the next one is read
