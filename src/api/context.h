@@ -48,7 +48,7 @@ constexpr uint32_t TRIED_TOKENS_KEPT = LINE_BUFFER_SIZE;
 // on and did not find (often enough): the token is known to fail only while
 // no change brings it in.
 struct TriedAbsence {
-  const char* word;  // a rule's demand word, compared by address; null for the character
+  const char* word;  // a rule's demand word or a follower word; null for the character
   uint32_t length;   // its characters looked for
   uint8_t ch;        // a rule's demand character, when word is null
 };

@@ -445,15 +445,25 @@ bool MakeFollowerText(const char* text, FollowerText* ft) {
 
 // Adds to reach what looking for the follower x read of the text (hit: found
 // at distance d). Character and word followers are followed (a word found
-// nowhere, in the window or anywhere: then the text lacks it); restricted
-// followers may read any of the text.
-void NoteFollowerReads(MatchReach* reach, FollowerText& ft, const PatternNode* x, bool hit, size_t d) {
+// nowhere, in the window or anywhere: then absent tells that the text lacks
+// it); restricted followers may read any of the text.
+void NoteFollowerReads(MatchReach* reach, MatchReach* absent, FollowerText& ft, const PatternNode* x, bool hit,
+                       size_t d) {
   switch (NodeKind(x)) {
     case PAT_CHAR: {
       const uint32_t value = x->value.ch;
       if (value == ',' || value == ')' || value == '}') return;  // not looked for
-      if (SpecialTokenText(value)) {
-        reach->ReadAll();
+      if (const char* special = SpecialTokenText(value)) {
+        // Looked for outside quotes, which any character before may change;
+        // but a spelling found nowhere in the text is only absent.
+        const char* other = value == TOK_TRUE ? ".Y." : value == TOK_FALSE ? ".N." : nullptr;
+        if (hit || FirstOccurrence(ft, special, 0, ft.length) != NOWHERE ||
+            (other && FirstOccurrence(ft, other, 0, ft.length) != NOWHERE)) {
+          reach->ReadAll();
+        } else {
+          absent->LacksWord(special, static_cast<uint32_t>(strlen(special)));
+          if (other) absent->LacksWord(other, static_cast<uint32_t>(strlen(other)));
+        }
       } else if (value == 0) {
         // Found where the text ends, which counts only when it is the nearest
         // follower: the measurement then tells what the text's length meant
@@ -489,7 +499,7 @@ void NoteFollowerReads(MatchReach* reach, FollowerText& ft, const PatternNode* x
         reach->Read(ft.text, ft.window + length - 1 < ft.length ? ft.window + length - 1 : ft.length);
         reach->EndsFrom(ft.text, ft.window);
       } else {
-        reach->LacksWord(word, static_cast<uint32_t>(length));
+        absent->LacksWord(word, static_cast<uint32_t>(length));
       }
       return;
     }
@@ -525,15 +535,24 @@ int Measure(PatternList* follow, const char* text, char* dest, uint32_t capacity
     ft.cache = cache;
     bool found = false;
     size_t nearest = 0;
+    // A follower word found nowhere from here on counts only while no other
+    // follower is found: one that comes to be written further on stands
+    // behind the nearest, which the reads reach, and one before it is
+    // written where they read.
+    MatchReach absent(text);
     for (const PatternNode* x = follow->first; x; x = x->next) {
       size_t d = 0;
       const bool hit = FindFollowerIn(ft, x, &d);
-      if (reach) NoteFollowerReads(reach, ft, x, hit, d);
+      if (reach) NoteFollowerReads(reach, &absent, ft, x, hit, d);
       if (!hit) continue;
-      if (d == 0) return 0;  // a follower right here: the marker would be empty
+      if (d == 0) {
+        if (reach) reach->Add(text, absent.Kept());
+        return 0;  // a follower right here: the marker would be empty
+      }
       if (!found || d < nearest) nearest = d;
       found = true;
     }
+    if (reach && !found) reach->Add(text, absent.Kept());
     if (found && nearest < length) measuredLength = nearest;
   }
   // An empty extent of a text too long to measure says nothing about the

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace qvpp {
 
@@ -100,10 +101,11 @@ struct MatchReach {
       lacks[lackCount++] = c;
   }
   // The word (length characters) occurs nowhere from some place of the text
-  // on, all read up to there. A few words are kept; another counts as reading all.
+  // on, all read up to there. A few words are kept (the same word of several
+  // nodes once); another counts as reading all.
   void LacksWord(const char* word, uint32_t length) {
     for (uint32_t i = 0; i < lackWordCount; ++i)
-      if (lackWords[i] == word && lackWordLengths[i] == length) return;
+      if (lackWordLengths[i] == length && std::memcmp(lackWords[i], word, length) == 0) return;
     if (lackWordCount == REACH_LACK_WORDS) {
       ReadAll();
       return;

@@ -164,14 +164,19 @@ struct AbsenceNote {
   TriedLog* log = nullptr;  // where the absences are kept; null: they are not
   bool relied = false;      // some rule of the token failed for want of one
 
+  // Is the absence kept that of this word (the same characters, of any
+  // node) or character?
+  static bool Same(const TriedAbsence& a, const char* word, uint32_t length, uint8_t ch) {
+    if (!a.word || !word) return a.word == word && a.ch == ch;
+    return a.length == length && (a.word == word || std::memcmp(a.word, word, length) == 0);
+  }
+
   // Notes the absence of word (length characters; null: of the character
   // ch); false when it cannot be kept.
   bool Note(const char* word, uint32_t length, uint8_t ch) {
     if (!log) return false;
     uint32_t i = 0;
-    while (i < log->absenceCount && !(log->absences[i].word == word && log->absences[i].length == length &&
-                                      log->absences[i].ch == ch))
-      ++i;
+    while (i < log->absenceCount && !Same(log->absences[i], word, length, ch)) ++i;
     if (i == log->absenceCount) {
       if (i == TRIED_ABSENCES_KEPT) return false;
       log->absences[log->absenceCount++] = TriedAbsence{word, length, ch};

@@ -104,6 +104,11 @@ TEST(Passes, RulesThatFailedForWantOfAWordOrCharactersAreTriedAgainOnceTheyAreWr
       {"#xtranslate W <a> 'FAST' => w<a>\n#xtranslate G => 'FAST'\n", "W 1" + gap + " G"},
       // Written by a define.
       {"#xtranslate W <a> FAST => w<a>\n#define G FAST\n", "W 1" + gap + " G"},
+      // A logical constant following a marker, in either spelling.
+      {"#xtranslate W <a> .T. => w<a>\n#xtranslate G => .T.\n", "W 1" + gap + " G"},
+      {"#xtranslate W <a> .T. => w<a>\n#xtranslate G => .Y.\n", "W 1" + gap + " G"},
+      // A follower word written before the follower that was found, nearer.
+      {"#xtranslate W <a> ['NO'] ! Z => w<a>\n#xtranslate G => 'NO' ! Z\n", "W 1" + gap + " G !"},
       // A character the pattern needs after an argument, which would be
       // measured first (here the comma and the closer of a call).
       {"#define W(a,b) w1\n#define G , 2) + x + x\n", "W(1" + gap + " G"},
@@ -162,6 +167,8 @@ TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
       // or a marker of several such followers.
       {"#xtranslate Q <x> 'NO' => q\n#xtranslate Q <x> 'NEVER' => q\n#xtranslate G => Q , G\n", "G"},
       {"#xtranslate Q <x> ['NO'] 'NEVER' => q\n#xtranslate G => Q , G\n", "G"},
+      // A logical constant after the marker that the line holds in no spelling.
+      {"#xtranslate Q <x> .T. => q\n#xtranslate G => Q , G\n", "G"},
       // The same before a rest of the line longer than a follower is looked for within.
       {"#xtranslate Q <x> 'NO' => q\n#xtranslate G => Q , G\n", "G" + longRest},
       // A rule that matches but whose result cannot be written (the list's
