@@ -443,6 +443,24 @@ bool MakeFollowerText(const char* text, FollowerText* ft) {
   return true;
 }
 
+// Adds to reach what looking for a spelling of a logical operator or constant
+// before `before` (WordOutsideQuotes) read: its first occurrence there, which
+// is outside quotes or not by what comes before it, or, found nowhere, what
+// the search covered (found nowhere at all, the text only lacks it).
+void NoteSpellingReads(MatchReach* reach, MatchReach* absent, FollowerText& ft, const char* word, size_t before) {
+  const size_t n = strlen(word);
+  const size_t at = FirstOccurrence(ft, word, 0, before);
+  if (at != NOWHERE) {
+    reach->Read(ft.text, at + n + 1);
+  } else if (before + n - 1 < ft.length) {
+    // Searched up to where an occurrence starting before `before` ends.
+    reach->Read(ft.text, before + n - 1);
+    if (before == ft.window && ft.window < ft.length) reach->EndsFrom(ft.text, ft.window);
+  } else {
+    absent->LacksWord(word, static_cast<uint32_t>(n));
+  }
+}
+
 // Adds to reach what looking for the follower x read of the text (hit: found
 // at distance d). Character and word followers are followed (a word found
 // nowhere, in the window or anywhere: then absent tells that the text lacks
@@ -454,16 +472,12 @@ void NoteFollowerReads(MatchReach* reach, MatchReach* absent, FollowerText& ft, 
       const uint32_t value = x->value.ch;
       if (value == ',' || value == ')' || value == '}') return;  // not looked for
       if (const char* special = SpecialTokenText(value)) {
-        // Looked for outside quotes, which any character before may change;
-        // but a spelling found nowhere in the text is only absent.
-        const char* other = value == TOK_TRUE ? ".Y." : value == TOK_FALSE ? ".N." : nullptr;
-        if (hit || FirstOccurrence(ft, special, 0, ft.length) != NOWHERE ||
-            (other && FirstOccurrence(ft, other, 0, ft.length) != NOWHERE)) {
-          reach->ReadAll();
-        } else {
-          absent->LacksWord(special, static_cast<uint32_t>(strlen(special)));
-          if (other) absent->LacksWord(other, static_cast<uint32_t>(strlen(other)));
-        }
+        // As FindCharFollower looks: the first spelling, then (when that was
+        // not found in the window outside quotes) the second one.
+        const bool twoSpellings = value == TOK_TRUE || value == TOK_FALSE;
+        NoteSpellingReads(reach, absent, ft, special, twoSpellings ? ft.length : ft.window);
+        if (twoSpellings && !(hit && EqualFolded(ft.text + d, special, strlen(special))))
+          NoteSpellingReads(reach, absent, ft, value == TOK_TRUE ? ".Y." : ".N.", ft.window);
       } else if (value == 0) {
         // Found where the text ends, which counts only when it is the nearest
         // follower: the measurement then tells what the text's length meant

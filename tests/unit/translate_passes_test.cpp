@@ -107,6 +107,8 @@ TEST(Passes, RulesThatFailedForWantOfAWordOrCharactersAreTriedAgainOnceTheyAreWr
       // A logical constant following a marker, in either spelling.
       {"#xtranslate W <a> .T. => w<a>\n#xtranslate G => .T.\n", "W 1" + gap + " G"},
       {"#xtranslate W <a> .T. => w<a>\n#xtranslate G => .Y.\n", "W 1" + gap + " G"},
+      // Or one that the line held only inside quotes, further on.
+      {"#xtranslate W <a> .T. => w<a>\n#xtranslate G => .T.\n", "W 1" + gap + " G '.T.'"},
       // A follower word written before the follower that was found, nearer.
       {"#xtranslate W <a> ['NO'] ! Z => w<a>\n#xtranslate G => 'NO' ! Z\n", "W 1" + gap + " G !"},
       // A character the pattern needs after an argument, which would be
