@@ -550,10 +550,11 @@ int Measure(PatternList* follow, const char* text, char* dest, uint32_t capacity
     bool found = false;
     size_t nearest = 0;
     // A follower word found nowhere from here on counts only while no other
-    // follower is found: one that comes to be written further on stands
-    // behind the nearest, which the reads reach, and one before it is
-    // written where they read.
+    // follower is found where the reads reach (any but the end of the text):
+    // one that comes to be written further on stands behind the nearest,
+    // one before it is written where they read.
     MatchReach absent(text);
+    bool readUpTo = false;
     for (const PatternNode* x = follow->first; x; x = x->next) {
       size_t d = 0;
       const bool hit = FindFollowerIn(ft, x, &d);
@@ -565,8 +566,9 @@ int Measure(PatternList* follow, const char* text, char* dest, uint32_t capacity
       }
       if (!found || d < nearest) nearest = d;
       found = true;
+      readUpTo = readUpTo || NodeKind(x) != PAT_CHAR || x->value.ch != 0;
     }
-    if (reach && !found) reach->Add(text, absent.Kept());
+    if (reach && !readUpTo) reach->Add(text, absent.Kept());
     if (found && nearest < length) measuredLength = nearest;
   }
   // An empty extent of a text too long to measure says nothing about the
