@@ -447,7 +447,7 @@ bool MakeFollowerText(const char* text, FollowerText* ft) {
 // before `before` (WordOutsideQuotes) read: its first occurrence there, which
 // is outside quotes or not by what comes before it, or, found nowhere, what
 // the search covered (found nowhere at all, the text only lacks it).
-void NoteSpellingReads(MatchReach* reach, MatchReach* absent, FollowerText& ft, const char* word, size_t before) {
+void NoteSpellingReads(MatchReach* reach, FollowerText& ft, const char* word, size_t before) {
   const size_t n = strlen(word);
   const size_t at = FirstOccurrence(ft, word, 0, before);
   if (at != NOWHERE) {
@@ -457,16 +457,15 @@ void NoteSpellingReads(MatchReach* reach, MatchReach* absent, FollowerText& ft, 
     reach->Read(ft.text, before + n - 1);
     if (before == ft.window && ft.window < ft.length) reach->EndsFrom(ft.text, ft.window);
   } else {
-    absent->LacksWord(word, static_cast<uint32_t>(n));
+    reach->LacksWord(word, static_cast<uint32_t>(n));
   }
 }
 
 // Adds to reach what looking for the follower x read of the text (hit: found
 // at distance d). Character and word followers are followed (a word found
-// nowhere, in the window or anywhere: then absent tells that the text lacks
-// it); restricted followers may read any of the text.
-void NoteFollowerReads(MatchReach* reach, MatchReach* absent, FollowerText& ft, const PatternNode* x, bool hit,
-                       size_t d) {
+// nowhere, in the window or anywhere: then the text lacks it); restricted
+// followers may read any of the text.
+void NoteFollowerReads(MatchReach* reach, FollowerText& ft, const PatternNode* x, bool hit, size_t d) {
   switch (NodeKind(x)) {
     case PAT_CHAR: {
       const uint32_t value = x->value.ch;
@@ -475,9 +474,9 @@ void NoteFollowerReads(MatchReach* reach, MatchReach* absent, FollowerText& ft, 
         // As FindCharFollower looks: the first spelling, then (when that was
         // not found in the window outside quotes) the second one.
         const bool twoSpellings = value == TOK_TRUE || value == TOK_FALSE;
-        NoteSpellingReads(reach, absent, ft, special, twoSpellings ? ft.length : ft.window);
+        NoteSpellingReads(reach, ft, special, twoSpellings ? ft.length : ft.window);
         if (twoSpellings && !(hit && EqualFolded(ft.text + d, special, strlen(special))))
-          NoteSpellingReads(reach, absent, ft, value == TOK_TRUE ? ".Y." : ".N.", ft.window);
+          NoteSpellingReads(reach, ft, value == TOK_TRUE ? ".Y." : ".N.", ft.window);
       } else if (value == 0) {
         // Found where the text ends, which counts only when it is the nearest
         // follower: the measurement then tells what the text's length meant
@@ -513,7 +512,7 @@ void NoteFollowerReads(MatchReach* reach, MatchReach* absent, FollowerText& ft, 
         reach->Read(ft.text, ft.window + length - 1 < ft.length ? ft.window + length - 1 : ft.length);
         reach->EndsFrom(ft.text, ft.window);
       } else {
-        absent->LacksWord(word, static_cast<uint32_t>(length));
+        reach->LacksWord(word, static_cast<uint32_t>(length));
       }
       return;
     }
@@ -549,26 +548,15 @@ int Measure(PatternList* follow, const char* text, char* dest, uint32_t capacity
     ft.cache = cache;
     bool found = false;
     size_t nearest = 0;
-    // A follower word found nowhere from here on counts only while no other
-    // follower is found where the reads reach (any but the end of the text):
-    // one that comes to be written further on stands behind the nearest,
-    // one before it is written where they read.
-    MatchReach absent(text);
-    bool readUpTo = false;
     for (const PatternNode* x = follow->first; x; x = x->next) {
       size_t d = 0;
       const bool hit = FindFollowerIn(ft, x, &d);
-      if (reach) NoteFollowerReads(reach, &absent, ft, x, hit, d);
+      if (reach) NoteFollowerReads(reach, ft, x, hit, d);
       if (!hit) continue;
-      if (d == 0) {
-        if (reach) reach->Add(text, absent.Kept());
-        return 0;  // a follower right here: the marker would be empty
-      }
+      if (d == 0) return 0;  // a follower right here: the marker would be empty
       if (!found || d < nearest) nearest = d;
       found = true;
-      readUpTo = readUpTo || NodeKind(x) != PAT_CHAR || x->value.ch != 0;
     }
-    if (reach && !readUpTo) reach->Add(text, absent.Kept());
     if (found && nearest < length) measuredLength = nearest;
   }
   // An empty extent of a text too long to measure says nothing about the
