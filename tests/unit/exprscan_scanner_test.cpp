@@ -184,6 +184,15 @@ TEST(ExprScanner, LongTokensScanAsShortOnesDo) {
       {name + ".x " + name + "&y", "PATHWORD<" + name + ".x> MACRO<" + name + "&y>"},
       {name + "$ " + name + "?", "IDENT<" + name + "> '$' PATHWORD<" + name + "?>"},
       {name + ":\\x " + name + ".and.b", "PATHWORD<" + name + ":\\x> IDENT<" + name + "> AND<.and.> IDENT<b>"},
+      // Long dotted words: whole, cut before a logical operator, and before
+      // what a path word, a macro or a real number would go on with.
+      {name + "." + name + " " + as + "?.1", "PATHWORD<" + name + "." + name + "> PATHWORD<" + as + "?.1>"},
+      {as + "." + bs + ".or.c", "IDENT<" + as + "." + bs + "> OR<.or.> IDENT<c>"},
+      {as + "." + bs + ".x*2", "PATHWORD<" + as + "." + bs + ".x> '*' NUMBER<2>"},
+      {as + "." + bs + "*\\c", "PATHWORD<" + as + "." + bs + "*\\c>"},
+      {as + "." + bs + "&c", "PATHWORD<" + as + "." + bs + "> MACRO<&c>"},
+      {"?." + as + bs + ":\\c", "PATHWORD<?." + as + bs + "> ':' PATHWORD<\\c>"},
+      {std::string(70, '1') + ".5E+3 " + std::string(70, '1') + ".5E", "REAL<" + std::string(70, '1') + ".5E+3> PATHWORD<" + std::string(70, '1') + ".5E>"},
   };
   for (const LongCase& c : cases) EXPECT_EQ(Scanned(c.text.c_str()), c.tokens) << "text: " << c.text;
   ExprToken tokens[4];
