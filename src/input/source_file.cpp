@@ -1,5 +1,6 @@
 #include "input/source_file.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "diag/alloc.h"
@@ -85,7 +86,7 @@ void ShowLines(SourceFile* s, const char* fresh) {
   if (t > s->end && t[-1] == '\r') --t;
   const char* runEnd = t;
   while (t > s->end && t > fresh && TrailingByte(t[-1])) --t;
-  if (t == fresh) t = fresh - s->end > s->trailing ? fresh - s->trailing : s->end;
+  if (t == fresh) t = fresh - s->end > static_cast<std::ptrdiff_t>(s->trailing) ? fresh - s->trailing : s->end;
   s->trailing = static_cast<uint32_t>(runEnd - t);
   // The held bytes before quiet were searched already.
   const char* floor = s->end + s->quiet <= t ? s->end + s->quiet : s->end;
