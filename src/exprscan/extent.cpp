@@ -532,7 +532,7 @@ class ShrinkGuide {
   void FindDottedRun(uint32_t length) {
     const char* source = s_.source;
     uint32_t end = failStart_;
-    while (end < length && IsDottedChar(UChar(source[end]))) ++end;
+    while (end < length && IsDottedWordChar(UChar(source[end]))) ++end;
     if (end <= failEnd_ + 1 || LogicalCut(source + failStart_, end - failStart_) != failEnd_ - failStart_) return;
     operatorEnd_ = failEnd_ + (ToUpper(UChar(source[failEnd_ + 1])) == 'O' ? 4 : 5);  // .OR., .AND., .NOT.
     runEnd_ = end;
@@ -550,9 +550,9 @@ class ShrinkGuide {
   // cuts it where it did, and the tokens up to the identifier scan alike.
   void FindRunBefore(uint32_t length) {
     const char* source = s_.source;
-    if (failEnd_ < length && IsDottedChar(UChar(source[failEnd_]))) return;  // the run goes on
+    if (failEnd_ < length && IsDottedWordChar(UChar(source[failEnd_]))) return;  // the run goes on
     uint32_t start = failStart_;
-    while (start > 0 && IsDottedChar(UChar(source[start - 1]))) --start;
+    while (start > 0 && IsDottedWordChar(UChar(source[start - 1]))) --start;
     if (start < failStart_) runStart_ = start;
   }
 
@@ -576,9 +576,8 @@ class ShrinkGuide {
     prefixesFail_ = true;
   }
 
-  static bool IsDottedChar(int c) { return IsIdentChar(c) || c == '$' || c == '.' || c == '?'; }
   // A character of the scanner's path runs.
-  static bool IsPathChar(int c) { return IsDottedChar(c) || c == '*'; }
+  static bool IsPathChar(int c) { return IsDottedWordChar(c) || c == '*'; }
   // A character a dotted word starts with that no identifier does.
   static bool IsDottedStart(int c) { return (c >= '0' && c <= '9') || c == '$' || c == '?'; }
 
@@ -589,12 +588,12 @@ class ShrinkGuide {
     uint32_t i = from;
     for (; i < to && s_.source[i] != '\\'; ++i) {
       const int c = UChar(s_.source[i]);
-      if (!IsDottedChar(c)) return false;
+      if (!IsDottedWordChar(c)) return false;
       dot = dot || c == '.';
     }
     for (; i < to; ++i) {
       const int c = UChar(s_.source[i]);
-      if (!IsDottedChar(c) && c != '*' && c != '\\') return false;
+      if (!IsDottedWordChar(c) && c != '*' && c != '\\') return false;
     }
     return dot;
   }

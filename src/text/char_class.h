@@ -40,6 +40,8 @@ inline bool IsLetter(int c) { return ClassHas(c, CC_LETTER); }
 inline bool IsAlnum(int c) { return ClassHas(c, CC_LETTER | CC_DIGIT); }
 inline bool IsIdentStart(int c) { return ClassHas(c, CC_LETTER | CC_UNDER); }
 inline bool IsIdentChar(int c) { return ClassHas(c, CC_LETTER | CC_DIGIT | CC_UNDER); }
+// A character of a dotted word of the expression scanner: [$_A-Za-z0-9.?].
+inline bool IsDottedWordChar(int c) { return IsIdentChar(c) || c == '$' || c == '.' || c == '?'; }
 inline bool IsPunct(int c) { return ClassHas(c, CC_PUNCT); }
 // Upper case of a to z only; every other byte unchanged.
 inline int ToUpper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
