@@ -55,10 +55,14 @@ struct TriedAbsence {
 constexpr uint32_t TRIED_ABSENCES_KEPT = 32;
 
 // The tried tokens of one stage's walks over the current line, ascending,
-// with the absences they rely on. One more token than the log holds ends it:
-// from there on every token counts as changed.
+// with the absences they rely on. The walk's place splits them: those behind
+// it are tokens[0, count), those ahead tokens[ahead, TRIED_TOKENS_KEPT), so
+// that tokens noted at the place and tokens passed over move one entry each.
+// One more token than the log holds ends it: from there on every token
+// counts as changed.
 struct TriedLog {
   uint32_t count;
+  uint32_t ahead;
   uint32_t endedAt;  // offset of the token that ended the log, or UINT32_MAX
   uint32_t absenceCount;
   TriedAbsence absences[TRIED_ABSENCES_KEPT];

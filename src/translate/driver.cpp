@@ -371,6 +371,7 @@ struct StageWalk {
 
 void ClearTried(TriedLog* log) {
   log->count = 0;
+  log->ahead = TRIED_TOKENS_KEPT;
   log->endedAt = NO_OFFSET;
   log->absenceCount = 0;
 }
@@ -378,36 +379,59 @@ void ClearTried(TriedLog* log) {
 // TriedToken::read of a token whose rules may match now: it is tried again.
 constexpr uint32_t TRY_AGAIN = NO_OFFSET;
 
-// The first tried token at or after offset from.
-uint32_t FirstTriedFrom(const TriedLog& log, uint32_t from) {
-  const TriedToken* found = std::lower_bound(log.tokens, log.tokens + log.count, from,
+// The first token ahead of the walk's place, or null.
+TriedToken* NextTried(TriedLog* log) {
+  return log->ahead < TRIED_TOKENS_KEPT ? &log->tokens[log->ahead] : nullptr;
+}
+
+// The walk at offset at has passed by the tokens ahead that lie before it:
+// the line's tokens lie otherwise there than when they were tried, and what
+// was kept of them goes. Returns the next token ahead, or null.
+TriedToken* PassBy(TriedLog* log, uint32_t at) {
+  while (log->ahead < TRIED_TOKENS_KEPT && log->tokens[log->ahead].at < at) ++log->ahead;
+  return NextTried(log);
+}
+
+// The walk passes over the next n tokens ahead: they go behind its place.
+void PassTried(TriedLog* log, uint32_t n) {
+  if (log->count != log->ahead) memmove(log->tokens + log->count, log->tokens + log->ahead, n * sizeof(TriedToken));
+  log->count += n;
+  log->ahead += n;
+}
+
+// Puts the walk's place at offset from: the tokens from there on go ahead.
+// Those ahead that lie before it were not walked over since they were moved
+// along with a change, and go.
+void PlaceTried(TriedLog* log, uint32_t from) {
+  PassBy(log, from);
+  const TriedToken* found = std::lower_bound(log->tokens, log->tokens + log->count, from,
                                              [](const TriedToken& t, uint32_t at) { return t.at < at; });
-  return static_cast<uint32_t>(found - log.tokens);
+  const auto n = static_cast<uint32_t>(log->tokens + log->count - found);
+  log->ahead -= n;
+  log->count -= n;
+  if (n) memmove(log->tokens + log->ahead, found, n * sizeof(TriedToken));
 }
 
 // Notes the token at offset at, whose rules read what reach tells and matched
-// nothing, at the walk's place *cursor in the log. A token between two kept
-// ones (the line's tokens lie otherwise than when they were tried) ends what
-// is kept there. A token whose attempt may have read any of the line is kept
-// as one to try again after every change behind it, so that the tokens after
-// it stay known.
-void NoteTried(TriedLog* log, uint32_t* cursor, uint32_t at, const MatchReach& reach, bool absent) {
+// nothing, at the walk's place in the log (in place of what was kept of it).
+// A token whose attempt may have read any of the line is kept as one to try
+// again after every change behind it, so that the tokens after it stay known.
+// When the log is full the tokens ahead go first.
+void NoteTried(TriedLog* log, uint32_t at, const MatchReach& reach, bool absent) {
   if (log->endedAt != NO_OFFSET) return;
-  const uint32_t i = *cursor;
-  if (i < log->count && log->tokens[i].at != at) log->count = i;
-  if (i == TRIED_TOKENS_KEPT) {
-    log->count = i;
+  const TriedToken* next = PassBy(log, at);
+  if (next && next->at == at) ++log->ahead;
+  if (log->count == log->ahead) log->ahead = TRIED_TOKENS_KEPT;
+  if (log->count == TRIED_TOKENS_KEPT) {
     log->endedAt = at;
     return;
   }
   const ReachKept kept = reach.Kept();
   // What it lacks the caller kept as absences (NoteLacks).
-  log->tokens[i] = reach.everything || reach.lackCount || reach.lackWordCount
-                       ? TriedToken{at, TRY_AGAIN, 0, UINT32_MAX, 0, NO_GAP, 0, false}
-                       : TriedToken{at,           kept.read,  kept.endsFrom, kept.endsBy,
-                                    kept.gapFrom, kept.gapTo, kept.gapCloser, absent};
-  if (i == log->count) ++log->count;
-  *cursor = i + 1;
+  log->tokens[log->count++] = reach.everything || reach.lackCount || reach.lackWordCount
+                                  ? TriedToken{at, TRY_AGAIN, 0, UINT32_MAX, 0, NO_GAP, 0, false}
+                                  : TriedToken{at,           kept.read,  kept.endsFrom, kept.endsBy,
+                                               kept.gapFrom, kept.gapTo, kept.gapCloser, absent};
 }
 
 // Does the changed text of line, [at, changedEnd), bring in one of the log's
@@ -457,21 +481,44 @@ bool GapHoldsChange(const TriedToken& t, const LineChange& change, ChangedHolds*
          change.TailKept() && !changed->Holds(';') && !changed->Holds(t.gapCloser);
 }
 
-// After the line was replaced as change tells: drops the tokens from the
-// change on and marks those whose rules may now match (that read the changed
-// text, found the line ending elsewhere, or relied on an absence the changed
-// text brings in). A token whose gap holds the change read the same
-// characters as before, the ones after the change where they moved to.
-// Returns the first token to try again, or NO_OFFSET.
+// A token after a change whose text moved along with the text after it: it
+// read what it read before, shift characters further on. A bound of the
+// line's end before the token holds for any line that has the token.
+void ShiftTried(TriedToken* t, int64_t shift) {
+  const auto moved = [shift](uint32_t offset) {
+    const int64_t to = offset + shift;
+    return to < UINT32_MAX ? static_cast<uint32_t>(to) : UINT32_MAX - 1;
+  };
+  if (t->read != TRY_AGAIN) {
+    t->read = moved(t->read);
+    t->endsFrom = t->endsFrom > t->at ? moved(t->endsFrom) : 0;
+    if (t->endsBy != UINT32_MAX) t->endsBy = moved(t->endsBy);
+    if (t->gapTo != NO_GAP) {
+      t->gapFrom = moved(t->gapFrom);
+      t->gapTo = moved(t->gapTo);
+    }
+  }
+  t->at = moved(t->at);
+}
+
+// After the line was replaced as change tells: marks the tokens before the
+// change whose rules may now match (that read the changed text, found the
+// line ending elsewhere, or relied on an absence the changed text brings
+// in); a token whose gap holds the change read the same characters as
+// before, the ones after the change where they moved to. An attempt reads
+// from its token on, so the tokens after the replaced text, which is kept
+// whole, read what they read before where it moved to; those within it go.
+// The walk's place is put at the change. Returns the first token before the
+// change to try again, or NO_OFFSET.
 uint32_t ForgetChanged(TriedLog* log, const char* line, const LineChange& change) {
   const uint32_t at = change.at;
   uint32_t first = log->endedAt;
   const bool brought = BringsAbsence(*log, line, change);
   ChangedHolds changed{line + at, change.changedEnd - at};
+  PlaceTried(log, at);
   uint32_t i = 0;
   for (; i < log->count; ++i) {
     TriedToken& t = log->tokens[i];
-    if (t.at >= at) break;
     bool readChanged = t.read > at;
     if (readChanged && GapHoldsChange(t, change, &changed)) {
       t.read = static_cast<uint32_t>(t.read + change.Shift());
@@ -484,7 +531,18 @@ uint32_t ForgetChanged(TriedLog* log, const char* line, const LineChange& change
       if (t.at < first) first = t.at;
     }
   }
-  log->count = i;
+  PassBy(log, change.oldEnd);
+  if (!change.TailKept()) log->ahead = TRIED_TOKENS_KEPT;
+  for (uint32_t j = log->ahead; j < TRIED_TOKENS_KEPT; ++j) {
+    TriedToken& t = log->tokens[j];
+    ShiftTried(&t, change.Shift());
+    if (t.absent && brought) {  // its absences go with the others'
+      t.read = TRY_AGAIN;
+      t.absent = false;
+    }
+  }
+  if (log->endedAt != NO_OFFSET && log->endedAt >= change.oldEnd)
+    log->endedAt = static_cast<uint32_t>(log->endedAt + change.Shift());
   // Every token that relied on an absence is tried again: they note theirs anew.
   if (brought) log->absenceCount = 0;
   return first;
@@ -687,7 +745,7 @@ bool PassOverUnchanged(Context& ctx, const StageWalk& walk, LineSurvey* survey, 
 }
 
 // Notes the token at offset at, whose rule matched up to after but whose
-// result could not be written, in the log at *cursor. While what the match
+// result could not be written, at the walk's place in the log. While what the match
 // read stays as it was, the token matches alike and its result fails alike,
 // and the walk jumps over the matched text; so the tokens of the matched text
 // after it (from next on) that the walk would try are noted too, with the
@@ -696,7 +754,7 @@ bool PassOverUnchanged(Context& ctx, const StageWalk& walk, LineSurvey* survey, 
 // read counts (a gap it read around may hold captured text). Else, and when
 // writing the result reports something each time, the token is tried again
 // after every change.
-void NoteUnwritten(TriedLog* log, uint32_t* cursor, const Rule* rule, const RuleTable* table, int wordsOnly,
+void NoteUnwritten(TriedLog* log, const Rule* rule, const RuleTable* table, int wordsOnly,
                    const char* input, uint32_t at, const char* next, const char* after, MatchReach* reach,
                    AbsenceNote* absences) {
   int isWord;
@@ -705,16 +763,16 @@ void NoteUnwritten(TriedLog* log, uint32_t* cursor, const Rule* rule, const Rule
   while (p < after && (n = RuleTokenLength(p, &isWord)) != 0) p += n;
   if (p != after || ResultMayReport(rule->result)) {
     reach->ReadAll();
-    NoteTried(log, cursor, at, *reach, false);
+    NoteTried(log, at, *reach, false);
     return;
   }
   if (reach->gapTo != NO_GAP) reach->Read(input + reach->gapFrom, reach->gapTo - reach->gapFrom);
   NoteLacks(reach, absences);
-  NoteTried(log, cursor, at, *reach, absences->relied);
+  NoteTried(log, at, *reach, absences->relied);
   for (p = next; p < after; p += n) {
     n = RuleTokenLength(p, &isWord);
     if (RuleTableMayFind(table, p, n) && IsTokenCandidate(p, n, wordsOnly))
-      NoteTried(log, cursor, static_cast<uint32_t>(p - input), *reach, absences->relied);
+      NoteTried(log, static_cast<uint32_t>(p - input), *reach, absences->relied);
   }
 }
 
@@ -744,9 +802,8 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
   if (record) TruncateTokenStarts(ctx, start);
   // The tokens tried in vain before, still so: the walk passes over them.
   TriedLog* log = walk ? walk->tried : nullptr;
-  uint32_t cursor = 0;
   if (log) {
-    cursor = FirstTriedFrom(*log, start);
+    PlaceTried(log, start);
     if (log->endedAt != NO_OFFSET && log->endedAt >= start) log->endedAt = NO_OFFSET;
     walk->replaced.at = NO_OFFSET;
   }
@@ -776,22 +833,23 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
       continue;
     }
     if (log) {
-      if (cursor < log->count && log->tokens[cursor].at < at) log->count = cursor;  // passed by: not kept
-      if (cursor < log->count && log->tokens[cursor].at == at && log->tokens[cursor].read != TRY_AGAIN) {
+      const TriedToken* next = PassBy(log, at);
+      if (next && next->at == at && next->read != TRY_AGAIN) {
         // A run of such tokens the last pass read alike is passed over at once.
-        uint32_t last = cursor;
-        while (last + 1 < log->count && log->tokens[last + 1].read != TRY_AGAIN &&
+        uint32_t last = log->ahead;
+        while (last + 1 < TRIED_TOKENS_KEPT && log->tokens[last + 1].read != TRY_AGAIN &&
                log->tokens[last + 1].at < walk->unchanged)
           ++last;
         uint32_t length = n;
-        if (last > cursor && walk->last &&
+        uint32_t passed = 1;
+        if (last > log->ahead && walk->last &&
             PassOverUnchanged(ctx, *walk, survey, record, recorded, at, log->tokens[last].at)) {
           StopSurveyWhenComplete(&survey);
           pos = input + log->tokens[last].at;
           length = RuleTokenLength(pos, &isWord);
-          cursor = last;
+          passed = last - log->ahead + 1;
         }
-        ++cursor;
+        PassTried(log, passed);
         pos += length;
         continue;
       }
@@ -807,10 +865,9 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
     CaptureScope captures(rule ? rule->match : nullptr);
     if (tried && log && !(rule && after > pos)) {
       NoteLacks(&reach, &absences);
-      NoteTried(log, &cursor, at, reach, absences.relied);
+      NoteTried(log, at, reach, absences.relied);
     }
     if (rule && after > pos) {
-      if (log) log->count = cursor;
       if (survey) {
         survey->resume = pos + n;  // the walk goes on where the stage leaves it
         survey = nullptr;
@@ -834,14 +891,14 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
       }
       // The matched text stays as it was: a marker of the result stands for
       // nothing captured. The walk goes on after it.
-      if (log) NoteUnwritten(log, &cursor, rule, table, wordsOnly, input, at, pos + n, after, &reach, &absences);
+      if (log) NoteUnwritten(log, rule, table, wordsOnly, input, at, pos + n, after, &reach, &absences);
       pos = after;
       continue;
     }
     pos += n;  // no rule, or one that matched nothing: no match
   }
   if (survey) survey->resume = nullptr;  // every token surveyed
-  if (log && !substituted && cursor < log->count) log->count = cursor;
+  if (log && !substituted) log->ahead = TRIED_TOKENS_KEPT;  // none lies beyond the line's last token
   if (!substituted) {
     flush(pos);
     return 0;  // every token copied verbatim: the output is the input

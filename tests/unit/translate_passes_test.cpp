@@ -119,10 +119,13 @@ TEST(Passes, RulesThatFailedForWantOfAWordOrCharactersAreTriedAgainOnceTheyAreWr
       {"#define W(a) w1\n#define G }) + x + x\n", "W('' {1" + gap + " G"},
       // Or of one it took up to a closer further on, written before that.
       {"#define W(a) w1\n#define G }) + x + x\n", "W('' {1" + gap + " G }"},
+      // A token after a change that brought in what it lacked is tried
+      // again: what it lacks must stay known for the changes after it.
+      {"#define W(a,b) w1\n#xtranslate A => ,\n#xtranslate G => , 2) + x + x\n", "A W(1" + gap + " G"},
   };
   for (const auto& c : cases) {
     const std::string out = Translate(c.rules + c.line);
-    EXPECT_EQ(out.substr(0, 10), "\n\nw1 + x +") << c.line;
+    EXPECT_NE(out.find("w1 + x +"), std::string::npos) << c.line;
   }
 }
 
@@ -183,6 +186,29 @@ TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
     Translate(c.rules + c.line, &code);
     EXPECT_EQ(code, 21);
     EXPECT_LT(Ctx().tokensTried - before, 20u * TRANSLATION_LIMIT) << c.rules << c.line.substr(0, 40);
+  }
+  // Tokens after the change, which the define stage tried in vain on the
+  // pass before (the translate stage made the change): they read only text
+  // that moved along with the change, and are passed over.
+  // So calls that lack a comma, and ones whose arguments run to the end.
+  std::string calls, open;
+  for (int i = 0; i < 200; ++i) {
+    calls += " F(1)";
+    open += " F({1";
+  }
+  const struct {
+    const char* rules;
+    std::string line;
+  } behind[] = {
+      {"#define F(a,b) [a b]\n#xtranslate G => x G\n", "G" + calls},
+      {"#define F(a) [a]\n#xtranslate G => x G\n", "G" + open},
+  };
+  for (const auto& c : behind) {
+    const uint32_t before = Ctx().tokensTried;
+    int code = 0;
+    Translate(c.rules + c.line, &code);
+    EXPECT_EQ(code, 21);
+    EXPECT_LT(Ctx().tokensTried - before, 20u * TRANSLATION_LIMIT) << c.rules;
   }
   // The same behind a token whose rule failed for want of a word the line
   // does not hold, or one whose attempt may have read the whole line (a
