@@ -617,10 +617,12 @@ void Remember(MeasureMemo* memo, const MeasureMemo::Entry& entry) {
   memo->filled |= 1u << slot;
 }
 
-void TrimTrailingBlanks(char* text) {
-  size_t n = strlen(text);
-  while (n > 1 && IsBlank(UChar(text[n - 1]))) --n;
-  text[n] = '\0';
+// The length of the piece [p, stop) of a text, which holds no NUL, captured
+// from the text itself; as long as a marker's buffer takes.
+uint32_t CapturedSpan(const char* p, const char* stop) {
+  const auto n = static_cast<uint32_t>(stop - p);
+  if (n + 1 > LINE_BUFFER_SIZE) AppendOverflow();
+  return n;
 }
 
 // The first blank from p on, or end. Of a text of the open scope, which stays
@@ -890,10 +892,10 @@ int MatchMarkerIn(Marker* marker, PatternNode* node, const char** pos, int probe
     case MM_WILD: {
       if (reach) reach->ReadAll();
       if (captures) {
-        uint32_t room = LINE_BUFFER_SIZE;
-        AppendChars(buf, p, static_cast<uint32_t>(end - p), &room);
-        TrimTrailingBlanks(buf);
-        ListAppendText(captures, PAT_STRING, buf);
+        // The rest of the text but its trailing blanks (the first character stays).
+        uint32_t n = CapturedSpan(p, end);
+        while (n > 1 && IsBlank(UChar(p[n - 1]))) --n;
+        ListAppendTextN(captures, PAT_STRING, p, n);
       }
       p = end;
       break;
@@ -901,11 +903,7 @@ int MatchMarkerIn(Marker* marker, PatternNode* node, const char** pos, int probe
     case MM_WORD: {
       const char* stop = WordStop(p, end);
       if (reach) reach->Read(stop, 1);
-      if (captures) {
-        uint32_t room = LINE_BUFFER_SIZE;
-        AppendChars(buf, p, static_cast<uint32_t>(stop - p), &room);
-        ListAppendText(captures, PAT_STRING, buf);
-      }
+      if (captures) ListAppendTextN(captures, PAT_STRING, p, CapturedSpan(p, stop));
       p = stop;
       break;
     }
