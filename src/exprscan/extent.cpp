@@ -244,6 +244,41 @@ int CloserOf(int c) {
   }
 }
 
+// Does text (length characters) end with the group scope's text?
+bool InGroupScope(const char* text, uint32_t length) {
+  const ExprScanState& s = Scan();
+  return s.groupScope && text >= s.groupScope && text + length == s.groupScope + s.groupScopeLength;
+}
+
+// The first closer c or ";" at or after offset at (< length) of text, or
+// length for none. In the group scope, what a search from at or before at
+// found serves while it lies at or after at.
+uint32_t NextOf(const char* text, uint32_t length, uint32_t at, int c) {
+  int slot = -1;
+  switch (c) {
+    case ')': slot = 0; break;
+    case '}': slot = 1; break;
+    case ']': slot = 2; break;
+    case '>': slot = 3; break;
+    case ';': slot = 4; break;
+    default: break;
+  }
+  if (slot >= 0 && InGroupScope(text, length)) {
+    ExprScanState& s = Scan();
+    const auto base = static_cast<uint32_t>(text - s.groupScope);
+    uint32_t& from = s.groupFrom[slot];
+    uint32_t& found = s.groupAt[slot];
+    if (from > base + at || found < base + at) {
+      from = base + at;
+      const void* next = std::memchr(text + at, c, length - at);
+      found = next ? static_cast<uint32_t>(static_cast<const char*>(next) - s.groupScope) : s.groupScopeLength;
+    }
+    return found - base;
+  }
+  const void* next = std::memchr(text + at, c, length - at);
+  return next ? static_cast<uint32_t>(static_cast<const char*>(next) - text) : length;
+}
+
 // The end of a list element of text (length characters) whose expression
 // the parse, which depended on the characters before parsed, left before the
 // opener at opener: just past the group's first closer (nesting is not
@@ -255,15 +290,15 @@ uint32_t GroupEnd(const char* text, uint32_t length, uint32_t opener, uint32_t p
   const uint32_t before = parsed > opener + 1 ? parsed : opener + 1;
   uint32_t at = opener;
   if (at < length) {
-    // The first of the closer, a ";" and a NUL, each looked for only before
-    // the one found so far.
-    const char* from = text + at;
-    size_t n = length - at;
-    for (const int stop : {closer, int{';'}, 0}) {
-      if (const void* found = std::memchr(from, stop, n))
-        n = static_cast<size_t>(static_cast<const char*>(found) - from);
+    // The first of the closer, a ";" and a NUL (a text that ends with the
+    // group scope's holds none before its end).
+    const uint32_t stop = NextOf(text, length, at, closer);
+    const uint32_t semicolon = NextOf(text, length, at, ';');
+    at = stop < semicolon ? stop : semicolon;
+    if (!InGroupScope(text, length)) {
+      if (const void* nul = std::memchr(text + opener, 0, at - opener))
+        at = static_cast<uint32_t>(static_cast<const char*>(nul) - text);
     }
-    at += static_cast<uint32_t>(n);
   }
   // What it looked at, the end of the text too when it got there.
   *seen = at + 1 > parsed ? at + 1 : parsed;
@@ -280,6 +315,16 @@ uint32_t GroupEnd(const char* text, uint32_t length, uint32_t opener, uint32_t p
 }
 
 }  // namespace
+
+void SetGroupScope(const char* text, uint32_t length) {
+  ExprScanState& s = Scan();
+  s.groupScope = text;
+  s.groupScopeLength = length;
+  for (uint32_t k = 0; k < 5; ++k) {
+    s.groupFrom[k] = UINT32_MAX;
+    s.groupAt[k] = 0;
+  }
+}
 
 void BeginScan(uint32_t limit) { BeginScanOf(Scan().buffer, limit, limit); }
 

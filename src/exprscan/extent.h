@@ -47,5 +47,9 @@ int FindListElementEndN(const char* text, size_t length, char* out, uint32_t cap
 // Releases the scanner's own state (created on the first measurement); the
 // next measurement creates it again.
 void ReleaseExprScanner();
+// The text (length characters, NUL-terminated) that stays as it is until
+// the next call: the bracketed groups of list elements that end with it are
+// searched with what earlier searches found. Null: none.
+void SetGroupScope(const char* text, uint32_t length);
 
 }  // namespace qvpp

@@ -92,6 +92,13 @@ struct ExprScanState {
   char extentRing[EXTENT_RING_SIZE];  // the characters they depended on
   uint64_t extentRingAt;              // characters written to the ring so far
   uint32_t extentVictim;              // turns the way an entry replaces in a full set
+  // The text that stays as it is while it is searched (SetGroupScope), and
+  // of each of ")", "}", "]", ">" and ";" where a search of it for the next
+  // one began and what it found (the text's length for none).
+  const char* groupScope;
+  uint32_t groupScopeLength;
+  uint32_t groupFrom[5];
+  uint32_t groupAt[5];
 };
 
 }  // namespace qvpp

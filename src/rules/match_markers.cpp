@@ -663,6 +663,7 @@ void OpenScope(FollowerMemo& m, const char* text, const char* end) {
   m.quoteMapsKnown = 1;
   m.quoteNext = UINT32_MAX;
   NewScopeSerial(m);
+  SetGroupScope(text, text ? static_cast<uint32_t>(end - text) : 0);
 }
 
 }  // namespace
