@@ -1,6 +1,7 @@
 // Where an expression and a list element end, as the matcher asks for them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -453,6 +454,41 @@ TEST(Extent, MeasuringTheStartOfALongerText) {
 // through a closed one it ends at the closer, whatever stands before the
 // closer without them. Both are told alike when the measurement is recalled,
 // and a text alike up to the parse's end is measured without a parse.
+// Within a group scope the closers are looked for with what earlier searches
+// of the scope's text found: every tail comes out as it does alone, in
+// whatever order the tails are measured.
+TEST(Extent, GroupsSearchedInAScopeEndAsAlone) {
+  const std::string filler(80, 'c');
+  auto element = [&](const char* group) { return "'' " + std::string(1, group[0]) + "a, " + filler + group[1] + ", "; };
+  const std::string line = element("{}") + element("()") + element("{}") + element("[]") + element("<>") +
+                           element("()") + "1 ; " + element("{}") + "'' (1, (( " + filler + ") + 1, '' {b ";
+  const auto length = static_cast<uint32_t>(line.size());
+  struct Measured {
+    uint32_t count, seen, open, closedAt;
+    bool operator==(const Measured&) const = default;
+  };
+  auto measure = [&](uint32_t at) {
+    uint32_t count = 0;
+    uint32_t seen = 0;
+    ElementGroup group;
+    EXPECT_EQ(FindListElementEndN(line.c_str() + at, length - at, nullptr, 20479, &count, &seen, &group), 1);
+    return Measured{count, seen, group.open, group.closedAt};
+  };
+  std::vector<Measured> alone;
+  SetGroupScope(nullptr, 0);
+  for (uint32_t at = 0; at < length; ++at) alone.push_back(measure(at));
+  std::vector<uint32_t> order;
+  for (uint32_t at = 0; at < length; ++at) order.push_back(at);
+  std::mt19937 random(7);
+  for (int round = 0; round < 3; ++round) {
+    if (round == 1) std::reverse(order.begin(), order.end());
+    if (round == 2) std::shuffle(order.begin(), order.end(), random);
+    SetGroupScope(line.c_str(), length);
+    for (const uint32_t at : order) EXPECT_TRUE(measure(at) == alone[at]) << "round " << round << " at " << at;
+  }
+  SetGroupScope(nullptr, 0);
+}
+
 TEST(Extent, ElementsTakingABracketedGroup) {
   const std::string filler(80, 'c');  // reaches past the parser's first read
   const struct {
