@@ -119,14 +119,16 @@ TEST(Passes, RulesThatFailedForWantOfAWordOrCharactersAreTriedAgainOnceTheyAreWr
       {"#define W(a) w1\n#define G }) + x + x\n", "W('' {1" + gap + " G"},
       // Or of one it took up to a closer further on, written before that.
       {"#define W(a) w1\n#define G }) + x + x\n", "W('' {1" + gap + " G }"},
-      // A token after a change that brought in what it lacked is tried
-      // again: what it lacks must stay known for the changes after it.
-      {"#define W(a,b) w1\n#xtranslate A => ,\n#xtranslate G => , 2) + x + x\n", "A W(1" + gap + " G"},
   };
   for (const auto& c : cases) {
     const std::string out = Translate(c.rules + c.line);
-    EXPECT_NE(out.find("w1 + x +"), std::string::npos) << c.line;
+    EXPECT_EQ(out.substr(0, 10), "\n\nw1 + x +") << c.line;
   }
+  // A token after a change that brought in what it lacked is tried again:
+  // what it lacks must stay known for the changes after it.
+  const std::string out = Translate("#define W(a,b) w1\n#xtranslate A => ,\n#xtranslate G => , 2) + x + x\nA W(1" + gap +
+                                    " G");
+  EXPECT_EQ(out.substr(0, 13), "\n\n\n, w1 + x +");
 }
 
 // A pseudo-function of many parameters is matched without captures first;
