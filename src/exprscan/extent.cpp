@@ -250,33 +250,27 @@ bool InGroupScope(const char* text, uint32_t length) {
   return s.groupScope && text >= s.groupScope && text + length == s.groupScope + s.groupScopeLength;
 }
 
-// The first closer c or ";" at or after offset at (< length) of text, or
-// length for none. In the group scope, what a search from at or before at
-// found serves while it lies at or after at.
-uint32_t NextOf(const char* text, uint32_t length, uint32_t at, int c) {
-  int slot = -1;
-  switch (c) {
-    case ')': slot = 0; break;
-    case '}': slot = 1; break;
-    case ']': slot = 2; break;
-    case '>': slot = 3; break;
-    case ';': slot = 4; break;
-    default: break;
-  }
-  if (slot >= 0 && InGroupScope(text, length)) {
-    ExprScanState& s = Scan();
-    const auto base = static_cast<uint32_t>(text - s.groupScope);
-    uint32_t& from = s.groupFrom[slot];
-    uint32_t& found = s.groupAt[slot];
-    if (from > base + at || found < base + at) {
-      from = base + at;
-      const void* next = std::memchr(text + at, c, length - at);
-      found = next ? static_cast<uint32_t>(static_cast<const char*>(next) - s.groupScope) : s.groupScopeLength;
-    }
-    return found - base;
-  }
+// The slot of the group scope's searches for c, a closer or ";", or -1.
+int GroupSlot(int c) {
+  static constexpr char SLOTS[] = ")}]>;";
+  const void* at = c ? std::memchr(SLOTS, c, sizeof SLOTS - 1) : nullptr;
+  return at ? static_cast<int>(static_cast<const char*>(at) - SLOTS) : -1;
+}
+
+// The first c at or after offset at (< length) of text, or length for none.
+// Of a text in the group scope (slot not -1), a search of the scope for c
+// that began at or before at serves while what it found lies at or after at.
+uint32_t NextOf(const char* text, uint32_t length, uint32_t at, int c, int slot) {
+  ExprScanState& s = Scan();
+  const uint32_t base = slot >= 0 ? static_cast<uint32_t>(text - s.groupScope) : 0;
+  if (slot >= 0 && s.groupFrom[slot] <= base + at && s.groupAt[slot] >= base + at) return s.groupAt[slot] - base;
   const void* next = std::memchr(text + at, c, length - at);
-  return next ? static_cast<uint32_t>(static_cast<const char*>(next) - text) : length;
+  const uint32_t found = next ? static_cast<uint32_t>(static_cast<const char*>(next) - text) : length;
+  if (slot >= 0) {
+    s.groupFrom[slot] = base + at;
+    s.groupAt[slot] = base + found;
+  }
+  return found;
 }
 
 // The end of a list element of text (length characters) whose expression
@@ -292,10 +286,11 @@ uint32_t GroupEnd(const char* text, uint32_t length, uint32_t opener, uint32_t p
   if (at < length) {
     // The first of the closer, a ";" and a NUL (a text that ends with the
     // group scope's holds none before its end).
-    const uint32_t stop = NextOf(text, length, at, closer);
-    const uint32_t semicolon = NextOf(text, length, at, ';');
+    const bool scoped = InGroupScope(text, length);
+    const uint32_t stop = NextOf(text, length, at, closer, scoped ? GroupSlot(closer) : -1);
+    const uint32_t semicolon = NextOf(text, length, at, ';', scoped ? GroupSlot(';') : -1);
     at = stop < semicolon ? stop : semicolon;
-    if (!InGroupScope(text, length)) {
+    if (!scoped) {
       if (const void* nul = std::memchr(text + opener, 0, at - opener))
         at = static_cast<uint32_t>(static_cast<const char*>(nul) - text);
     }
