@@ -368,15 +368,6 @@ int GenerateResultTo(PatternList* result, Out& o, char* cut) {
 
 }  // namespace
 
-bool ResultMayReport(const PatternList* result) {
-  for (const PatternNode* n = result ? result->first : nullptr; n; n = n->next) {
-    if (NodeKind(n) != OPTION || !n->value.list) continue;
-    for (const PatternNode* m = n->value.list->first; m; m = m->next)
-      if (NodeKind(m) == OPTION) return true;
-  }
-  return false;
-}
-
 int GenerateResult(PatternList* result, char* out, uint32_t* room) {
   if (!result || !out || !room) return 0;
   Out o(out, room);

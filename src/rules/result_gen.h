@@ -14,9 +14,6 @@ int GenerateResult(PatternList* result, char* out, uint32_t* room);
 // GenerateResult for a caller that keeps out's terminator at hand: *end
 // points at it and is moved to the new terminator on success.
 int GenerateResultAt(PatternList* result, char* out, char** end, uint32_t* room);
-// Whether writing the result may report something: an optional clause of it
-// holds another, which is reported each time the clause is written.
-bool ResultMayReport(const PatternList* result);
 // An optional result clause, once per item captured by its markers; 0 when a
 // marker of the clause names no match marker (nothing written then).
 int GenerateOption(PatternList* clause, char* out, uint32_t* room);

@@ -752,16 +752,15 @@ bool PassOverUnchanged(Context& ctx, const StageWalk& walk, LineSurvey* survey, 
 // same reads, to be passed over with it, when the walk token by token lands
 // on after. The result takes its texts from the captures, which all the match
 // read counts (a gap it read around may hold captured text). Else, and when
-// writing the result reports something each time, the token is tried again
-// after every change.
-void NoteUnwritten(TriedLog* log, const Rule* rule, const RuleTable* table, int wordsOnly,
-                   const char* input, uint32_t at, const char* next, const char* after, MatchReach* reach,
-                   AbsenceNote* absences) {
+// the attempt to write reported something (it would report it again each
+// time), the token is tried again after every change.
+void NoteUnwritten(TriedLog* log, const RuleTable* table, int wordsOnly, const char* input, uint32_t at,
+                   const char* next, const char* after, bool reported, MatchReach* reach, AbsenceNote* absences) {
   int isWord;
   const char* p = next;
   uint32_t n = 0;
   while (p < after && (n = RuleTokenLength(p, &isWord)) != 0) p += n;
-  if (p != after || ResultMayReport(rule->result)) {
+  if (p != after || reported) {
     reach->ReadAll();
     NoteTried(log, at, *reach, false);
     return;
@@ -875,6 +874,7 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
       record = false;
       flush(pos);
       char* const resultAt = end;
+      const int32_t errorsBefore = ctx.errorCount;
       if (GenerateResultAt(rule->result, output, &end, &room)) {
         changedAt = at;
         taken = static_cast<uint32_t>(after - pos);
@@ -891,7 +891,9 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
       }
       // The matched text stays as it was: a marker of the result stands for
       // nothing captured. The walk goes on after it.
-      if (log) NoteUnwritten(log, rule, table, wordsOnly, input, at, pos + n, after, &reach, &absences);
+      if (log)
+        NoteUnwritten(log, table, wordsOnly, input, at, pos + n, after, ctx.errorCount != errorsBefore, &reach,
+                      &absences);
       pos = after;
       continue;
     }

@@ -181,6 +181,9 @@ TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
       // A rule that matches but whose result cannot be written (the list's
       // first element is empty): the walk goes on after the matched text.
       {"#xtranslate Q <x,...> => q<x>\n#xtranslate G => Q ) G\n", "G"},
+      // The same before an optional clause that would report the clause
+      // nested in it: writing stops before it, and reports nothing.
+      {"#xtranslate Q <x,...> => q<x> [<x> [z]]\n#xtranslate G => Q ) G\n", "G"},
   };
   for (const auto& c : growing) {
     const uint32_t before = Ctx().tokensTried;
