@@ -67,21 +67,42 @@ size_t WordAdvance(const PatternNode* node, const char* p) {
   return static_cast<size_t>(LeadingWordLength(p));
 }
 
+// Characters a character node's comparison at p may read: a logical operator
+// or constant is compared whole.
+constexpr size_t CHAR_NODE_READS = 5;
+
+// Characters a word node's comparison at p may read: the leading word and the
+// character that ends it, at least a dotted word, or the word's minimum.
+size_t WordNodeReads(const PatternNode* n, const char* p) {
+  size_t span = static_cast<size_t>(LeadingWordLength(p));
+  const size_t least = n->minLength > 0 ? static_cast<size_t>(n->minLength) : 0;
+  if (span < least) span = least;
+  if (span < CHAR_NODE_READS) span = CHAR_NODE_READS;
+  return span + 1;
+}
+
 // Can the element after a run of optional clauses begin at p? Nothing is
-// consumed or captured.
-int LookAhead(PatternNode* m, const char* p, MeasureMemo* memo) {
+// consumed or captured. What it read goes to reach, when given.
+int LookAhead(PatternNode* m, const char* p, MeasureMemo* memo, MatchReach* reach) {
   if (!p) return 0;
   if (!m) return 1;
+  if (reach) reach->Read(p, 1);
   if (*p == '\0' && NodeKind(m) != OPTION) return 0;
+  const char* at = p;
   while (IsSpaceOrTab(UChar(*p))) ++p;
+  if (reach) reach->Read(at, static_cast<size_t>(p - at) + 1);  // the blanks and what follows them
   switch (NodeKind(m)) {
     case PAT_STRING:
-    case PAT_LIST: return Matches(m, p);
+    case PAT_LIST:
+      if (reach) reach->Read(p, WordNodeReads(m, p));
+      return Matches(m, p);
     case PAT_MARKER: {
       const char* q = p;
-      return MatchMarkerIn(m->value.marker, m, &q, 1, memo);
+      return MatchMarkerIn(m->value.marker, m, &q, 1, memo, reach);
     }
-    case PAT_CHAR: return MatchCharAt(m->value.ch, p) ? 1 : 0;
+    case PAT_CHAR:
+      if (reach) reach->Read(p, CHAR_NODE_READS);
+      return MatchCharAt(m->value.ch, p) ? 1 : 0;
     default: return 1;
   }
 }
@@ -98,24 +119,26 @@ int MatchParameterIn(PatternNode* node, const char** pos, int probe, MatchReach*
 // One run of optional clauses starting at *node: sweeps over the run until no
 // clause matches or the text is exhausted; in each sweep the first clause in
 // pattern order that matches (and consumes something) wins. *node is left on
-// the element the caller goes on with.
-int MatchOptionRun(PatternNode** node, const char** pos, int probe, MeasureMemo* memo) {
+// the element the caller goes on with. What every clause tried and the look
+// ahead read goes to reach, when given (the capture pass reads it again).
+int MatchOptionRun(PatternNode** node, const char** pos, int probe, MeasureMemo* memo, MatchReach* reach) {
   if (!node || !*node || !pos || !*pos || NodeKind(*node) != OPTION) return 0;
   PatternNode* first = *node;
   const char* p = *pos;
   for (;;) {
+    if (reach) reach->Read(p, 1);
     if (*p == '\0') {
       PatternNode* last = first;
       while (last->next && NodeKind(last->next) == OPTION) last = last->next;
       *node = last->next;
       *pos = p;
-      return LookAhead(last->next, p, memo);
+      return LookAhead(last->next, p, memo, reach);
     }
     PatternNode* matched = nullptr;
     const char* reached = p;
     for (PatternNode* c = first; c && NodeKind(c) == OPTION; c = c->next) {
       const char* q = p;
-      if (MatchSequenceIn(ClauseFirst(c), &q, 1, memo) && q != p) {
+      if (MatchSequenceIn(ClauseFirst(c), &q, 1, memo, reach) && q != p) {
         matched = c;
         reached = q;
         break;
@@ -124,7 +147,7 @@ int MatchOptionRun(PatternNode** node, const char** pos, int probe, MeasureMemo*
     if (!matched) {
       *node = first->next;
       *pos = p;
-      return LookAhead(first->next, p, memo);
+      return LookAhead(first->next, p, memo, reach);
     }
     if (!probe) {
       // Capture what the probe found. The capture pass consumes exactly what
@@ -136,20 +159,6 @@ int MatchOptionRun(PatternNode** node, const char** pos, int probe, MeasureMemo*
   }
 }
 
-// Characters a character node's comparison at p may read: a logical operator
-// or constant is compared whole.
-constexpr size_t CHAR_NODE_READS = 5;
-
-// Characters a word node's comparison at p may read: the leading word and the
-// character that ends it, at least a dotted word, or the word's minimum.
-size_t WordNodeReads(const PatternNode* n, const char* p) {
-  size_t span = static_cast<size_t>(LeadingWordLength(p));
-  const size_t least = n->minLength > 0 ? static_cast<size_t>(n->minLength) : 0;
-  if (span < least) span = least;
-  if (span < CHAR_NODE_READS) span = CHAR_NODE_READS;
-  return span + 1;
-}
-
 int MatchSequenceIn(PatternNode* first, const char** pos, int probe, MeasureMemo* memo, MatchReach* reach) {
   if (!first || !pos || !*pos) return 0;
   const char* p = *pos;
@@ -159,8 +168,6 @@ int MatchSequenceIn(PatternNode* first, const char** pos, int probe, MeasureMemo
     uint16_t kind = NodeKind(n);
     if (reach) {
       reach->Read(p, 1);
-      // What optional clauses read is not followed.
-      if (kind == OPTION) reach->ReadAll();
       if (reach->everything) reach = nullptr;
     }
     if (*p == '\0' && kind != OPTION) return 0;
@@ -208,7 +215,7 @@ int MatchSequenceIn(PatternNode* first, const char** pos, int probe, MeasureMemo
       case OPTION: {
         PatternNode* next = n;
         const char* q = p;
-        if (!MatchOptionRun(&next, &q, 1, memo)) {
+        if (!MatchOptionRun(&next, &q, 1, memo, reach)) {
           // Give back whatever the run consumed; only this clause is passed over.
           n = n->next;
           continue;
@@ -216,7 +223,7 @@ int MatchSequenceIn(PatternNode* first, const char** pos, int probe, MeasureMemo
         if (!probe) {
           next = n;
           q = p;
-          MatchOptionRun(&next, &q, 0, memo);
+          MatchOptionRun(&next, &q, 0, memo, nullptr);
         }
         n = next;
         p = q;

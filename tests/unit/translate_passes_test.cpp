@@ -174,6 +174,8 @@ TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
       // or a marker of several such followers.
       {"#xtranslate Q <x> 'NO' => q\n#xtranslate Q <x> 'NEVER' => q\n#xtranslate G => Q , G\n", "G"},
       {"#xtranslate Q <x> ['NO'] 'NEVER' => q\n#xtranslate G => Q , G\n", "G"},
+      // An optional clause, which the line does not hold.
+      {"#xtranslate Q [TO <y>] 'NO' => q\n#xtranslate G => Q , G\n", "G"},
       // A logical constant after the marker that the line holds in no spelling.
       {"#xtranslate Q <x> .T. => q\n#xtranslate G => Q , G\n", "G"},
       // The same before a rest of the line longer than a follower is looked for within.
