@@ -12,7 +12,7 @@ struct Marker;
 
 constexpr uint32_t NO_GAP = UINT32_MAX;
 // Words found nowhere further on that a MatchReach keeps apart.
-constexpr uint32_t REACH_LACK_WORDS = 4;
+constexpr uint32_t REACH_LACK_WORDS = 8;
 
 // What a MatchReach tells, in offsets from its text kept in 32 bits
 // (UINT32_MAX for further).

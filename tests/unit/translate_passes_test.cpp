@@ -176,6 +176,8 @@ TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
       {"#xtranslate Q <x> ['NO'] 'NEVER' => q\n#xtranslate G => Q , G\n", "G"},
       // An optional clause, which the line does not hold.
       {"#xtranslate Q [TO <y>] 'NO' => q\n#xtranslate G => Q , G\n", "G"},
+      // Five follower words of a marker, none of which the line holds.
+      {"#xtranslate Q <x> [A] [B] [C] [D] 'NO' => q\n#xtranslate G => Q , G\n", "G"},
       // A logical constant after the marker that the line holds in no spelling.
       {"#xtranslate Q <x> .T. => q\n#xtranslate G => Q , G\n", "G"},
       // The same before a rest of the line longer than a follower is looked for within.
