@@ -40,7 +40,7 @@ struct TriedToken {
   uint32_t gapFrom;   // but for the gap [gapFrom, gapTo) (none: gapTo is UINT32_MAX),
   uint32_t gapTo;     // where only neither gapCloser nor a ";" was found
   uint8_t gapCloser;
-  bool absent;        // and the rest of the line to lack what its log's absences name
+  uint32_t absent;    // and the rest of the line to lack what these of its log's absences name (bit i: absences[i])
 };
 constexpr uint32_t TRIED_TOKENS_KEPT = LINE_BUFFER_SIZE;
 
@@ -52,7 +52,7 @@ struct TriedAbsence {
   uint32_t length;   // its characters looked for
   uint8_t ch;        // a rule's demand character, when word is null
 };
-constexpr uint32_t TRIED_ABSENCES_KEPT = 32;
+constexpr uint32_t TRIED_ABSENCES_KEPT = 32;  // the bits of TriedToken::absent
 
 // The tried tokens of one stage's walks over the current line, ascending,
 // with the absences they rely on. The walk's place splits them: those behind

@@ -1,6 +1,7 @@
 // The translation driver: one ordinary statement line through the define,
 // translate and command stages until it stops changing, then to the output.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -162,7 +163,7 @@ constexpr uint32_t COUNTED_DEMAND = 8;
 // long as the text that changes brings in none of it.
 struct AbsenceNote {
   TriedLog* log = nullptr;  // where the absences are kept; null: they are not
-  bool relied = false;      // some rule of the token failed for want of one
+  uint32_t relied = 0;      // those some rule of the token failed for want of (bit i: absences[i])
 
   // Is the absence kept that of this word (the same characters, of any
   // node) or character?
@@ -181,7 +182,7 @@ struct AbsenceNote {
       if (i == TRIED_ABSENCES_KEPT) return false;
       log->absences[log->absenceCount++] = TriedAbsence{word, length, ch};
     }
-    relied = true;
+    relied |= 1u << i;
     return true;
   }
 };
@@ -417,7 +418,7 @@ void PlaceTried(TriedLog* log, uint32_t from) {
 // A token whose attempt may have read any of the line is kept as one to try
 // again after every change behind it, so that the tokens after it stay known.
 // When the log is full the tokens ahead go first.
-void NoteTried(TriedLog* log, uint32_t at, const MatchReach& reach, bool absent) {
+void NoteTried(TriedLog* log, uint32_t at, const MatchReach& reach, uint32_t absent) {
   if (log->endedAt != NO_OFFSET) return;
   const TriedToken* next = PassBy(log, at);
   if (next && next->at == at) ++log->ahead;
@@ -429,28 +430,52 @@ void NoteTried(TriedLog* log, uint32_t at, const MatchReach& reach, bool absent)
   const ReachKept kept = reach.Kept();
   // What it lacks the caller kept as absences (NoteLacks).
   log->tokens[log->count++] = reach.everything || reach.lackCount || reach.lackWordCount
-                                  ? TriedToken{at, TRY_AGAIN, 0, UINT32_MAX, 0, NO_GAP, 0, false}
+                                  ? TriedToken{at, TRY_AGAIN, 0, UINT32_MAX, 0, NO_GAP, 0, 0}
                                   : TriedToken{at,           kept.read,  kept.endsFrom, kept.endsBy,
                                                kept.gapFrom, kept.gapTo, kept.gapCloser, absent};
 }
 
-// Does the changed text of line, [at, changedEnd), bring in one of the log's
-// absences? A word counts when it overlaps it: the text around it is as it was.
-bool BringsAbsence(const TriedLog& log, const char* line, const LineChange& change) {
+// Which of the log's absences does the changed text of line, [at,
+// changedEnd), bring in (bit i: absences[i])? A word counts when it overlaps
+// it: the text around it is as it was.
+uint32_t BroughtAbsences(const TriedLog& log, const char* line, const LineChange& change) {
   const uint32_t at = change.at;
   const uint32_t changedEnd = change.changedEnd;
+  uint32_t brought = 0;
   for (uint32_t i = 0; i < log.absenceCount; ++i) {
     const TriedAbsence& a = log.absences[i];
     if (!a.word) {
-      if (memchr(line + at, a.ch, changedEnd - at)) return true;
+      if (memchr(line + at, a.ch, changedEnd - at)) brought |= 1u << i;
       continue;
     }
     const uint32_t from = at >= a.length - 1 ? at - (a.length - 1) : 0;
     const uint32_t to = change.length - changedEnd >= a.length - 1 ? changedEnd + (a.length - 1) : change.length;
-    if (FindFolded(line + from, line + to, a.word, a.length)) return true;
+    if (FindFolded(line + from, line + to, a.word, a.length)) brought |= 1u << i;
   }
-  return false;
+  return brought;
 }
+
+// The absences that a change brought in leave the log; the others close up,
+// and every token's bits follow them. No token that stays relies on one that
+// leaves (those were marked to try again).
+struct AbsenceShift {
+  uint8_t to[TRIED_ABSENCES_KEPT] = {};
+
+  AbsenceShift(TriedLog* log, uint32_t brought) {
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < log->absenceCount; ++i) {
+      if (brought & (1u << i)) continue;
+      to[i] = static_cast<uint8_t>(kept);
+      log->absences[kept++] = log->absences[i];
+    }
+    log->absenceCount = kept;
+  }
+  uint32_t Moved(uint32_t bits) const {
+    uint32_t moved = 0;
+    for (; bits; bits &= bits - 1) moved |= 1u << to[std::countr_zero(bits)];
+    return moved;
+  }
+};
 
 // Which of the characters a gap must lack the changed text holds, asked
 // character by character and searched once for each.
@@ -508,12 +533,15 @@ void ShiftTried(TriedToken* t, int64_t shift) {
 // before, the ones after the change where they moved to. An attempt reads
 // from its token on, so the tokens after the replaced text, which is kept
 // whole, read what they read before where it moved to; those within it go.
-// The walk's place is put at the change. Returns the first token before the
-// change to try again, or NO_OFFSET.
+// A token after the change that relied on an absence it brings in is tried
+// again too, and the absences brought in leave the log. The walk's place is
+// put at the change. Returns the first token before the change to try again,
+// or NO_OFFSET.
 uint32_t ForgetChanged(TriedLog* log, const char* line, const LineChange& change) {
   const uint32_t at = change.at;
   uint32_t first = log->endedAt;
-  const bool brought = BringsAbsence(*log, line, change);
+  const uint32_t brought = BroughtAbsences(*log, line, change);
+  const AbsenceShift shift(log, brought);
   ChangedHolds changed{line + at, change.changedEnd - at};
   PlaceTried(log, at);
   uint32_t i = 0;
@@ -525,10 +553,12 @@ uint32_t ForgetChanged(TriedLog* log, const char* line, const LineChange& change
       t.gapTo = static_cast<uint32_t>(t.gapTo + change.Shift());
       readChanged = false;
     }
-    if (readChanged || t.endsFrom > change.length || t.endsBy < change.length || (t.absent && brought)) {
+    if (readChanged || t.endsFrom > change.length || t.endsBy < change.length || (t.absent & brought)) {
       t.read = TRY_AGAIN;
-      t.absent = false;
+      t.absent = 0;
       if (t.at < first) first = t.at;
+    } else if (t.absent && brought) {
+      t.absent = shift.Moved(t.absent);
     }
   }
   PassBy(log, change.oldEnd);
@@ -536,15 +566,15 @@ uint32_t ForgetChanged(TriedLog* log, const char* line, const LineChange& change
   for (uint32_t j = log->ahead; j < TRIED_TOKENS_KEPT; ++j) {
     TriedToken& t = log->tokens[j];
     ShiftTried(&t, change.Shift());
-    if (t.absent && brought) {  // its absences go with the others'
+    if (t.absent & brought) {
       t.read = TRY_AGAIN;
-      t.absent = false;
+      t.absent = 0;
+    } else if (t.absent && brought) {
+      t.absent = shift.Moved(t.absent);
     }
   }
   if (log->endedAt != NO_OFFSET && log->endedAt >= change.oldEnd)
     log->endedAt = static_cast<uint32_t>(log->endedAt + change.Shift());
-  // Every token that relied on an absence is tried again: they note theirs anew.
-  if (brought) log->absenceCount = 0;
   return first;
 }
 

@@ -174,8 +174,12 @@ TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
       // or a marker of several such followers.
       {"#xtranslate Q <x> 'NO' => q\n#xtranslate Q <x> 'NEVER' => q\n#xtranslate G => Q , G\n", "G"},
       {"#xtranslate Q <x> ['NO'] 'NEVER' => q\n#xtranslate G => Q , G\n", "G"},
-      // An optional clause, which the line does not hold.
+      // An optional clause, which the line does not hold or holds. Where it
+      // holds it, the clause's marker lacks its follower 'NO' everywhere but
+      // finds the clause's TO after it, except on the last call: every change
+      // brings in a TO, which only that call relied on lacking.
       {"#xtranslate Q [TO <y>] 'NO' => q\n#xtranslate G => Q , G\n", "G"},
+      {"#xtranslate Q [TO <y>] 'NO' => q\n#xtranslate G => Q TO 1 , G\n", "G"},
       // Five follower words of a marker, none of which the line holds.
       {"#xtranslate Q <x> [A] [B] [C] [D] 'NO' => q\n#xtranslate G => Q , G\n", "G"},
       // A logical constant after the marker that the line holds in no spelling.
