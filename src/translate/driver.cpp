@@ -173,24 +173,27 @@ struct AbsenceNote {
   }
 
   // Notes the absence of word (length characters; null: of the character
-  // ch); false when it cannot be kept.
-  bool Note(const char* word, uint32_t length, uint8_t ch) {
+  // ch, of which more were needed); false when it cannot be kept.
+  bool Note(const char* word, uint32_t length, uint8_t ch, uint32_t more = 1) {
     if (!log) return false;
     uint32_t i = 0;
     while (i < log->absenceCount && !Same(log->absences[i], word, length, ch)) ++i;
     if (i == log->absenceCount) {
       if (i == TRIED_ABSENCES_KEPT) return false;
-      log->absences[log->absenceCount++] = TriedAbsence{word, length, ch};
+      log->absences[log->absenceCount++] = TriedAbsence{word, length, ch, more};
+    } else if (more < log->absences[i].more) {
+      log->absences[i].more = more;
     }
     relied |= 1u << i;
     return true;
   }
 };
 
-// Notes what a rule failed for want of: as an absence when it can be kept,
-// else as an attempt that read the whole line.
-void NoteWant(MatchReach* reach, AbsenceNote* absences, const char* word, uint32_t length, uint8_t ch) {
-  if (reach && !(absences && absences->Note(word, length, ch))) reach->ReadAll();
+// Notes what a rule failed for want of (of a character, more of it): as an
+// absence when it can be kept, else as an attempt that read the whole line.
+void NoteWant(MatchReach* reach, AbsenceNote* absences, const char* word, uint32_t length, uint8_t ch,
+              uint32_t more = 1) {
+  if (reach && !(absences && absences->Note(word, length, ch, more))) reach->ReadAll();
 }
 
 // Keeps what the attempts on a token found nowhere up to the end of the line
@@ -222,8 +225,10 @@ bool MayMatchFrom(Rule* rule, const char* pos, CharCounter* text, MatchReach* re
     if (reach) reach->EndsBy(pos, rule->leastText - 1);
     return false;
   }
-  if (rule->demandCount < COUNTED_DEMAND || text->CountFrom(rule, pos) >= rule->demandCount) return true;
-  NoteWant(reach, absences, nullptr, 0, rule->demandChar);
+  if (rule->demandCount < COUNTED_DEMAND) return true;
+  const uint32_t count = text->CountFrom(rule, pos);
+  if (count >= rule->demandCount) return true;
+  NoteWant(reach, absences, nullptr, 0, rule->demandChar, rule->demandCount - count);
   return false;
 }
 
@@ -437,15 +442,24 @@ void NoteTried(TriedLog* log, uint32_t at, const MatchReach& reach, uint32_t abs
 
 // Which of the log's absences does the changed text of line, [at,
 // changedEnd), bring in (bit i: absences[i])? A word counts when it overlaps
-// it: the text around it is as it was.
-uint32_t BroughtAbsences(const TriedLog& log, const char* line, const LineChange& change) {
+// it: the text around it is as it was. A character counts once it brings as
+// many as a token needed more; until then those it brings are counted off
+// (as if the text it replaced held none: a token may need fewer more, never
+// more, than is kept).
+uint32_t BroughtAbsences(TriedLog* log, const char* line, const LineChange& change) {
   const uint32_t at = change.at;
   const uint32_t changedEnd = change.changedEnd;
   uint32_t brought = 0;
-  for (uint32_t i = 0; i < log.absenceCount; ++i) {
-    const TriedAbsence& a = log.absences[i];
+  for (uint32_t i = 0; i < log->absenceCount; ++i) {
+    TriedAbsence& a = log->absences[i];
     if (!a.word) {
-      if (memchr(line + at, a.ch, changedEnd - at)) brought |= 1u << i;
+      const uint32_t n = a.more > 1 ? CharCounter::Count(line + at, line + changedEnd, a.ch)
+                         : memchr(line + at, a.ch, changedEnd - at) ? 1
+                                                                     : 0;
+      if (n >= a.more)
+        brought |= 1u << i;
+      else
+        a.more -= n;
       continue;
     }
     const uint32_t from = at >= a.length - 1 ? at - (a.length - 1) : 0;
@@ -540,7 +554,7 @@ void ShiftTried(TriedToken* t, int64_t shift) {
 uint32_t ForgetChanged(TriedLog* log, const char* line, const LineChange& change) {
   const uint32_t at = change.at;
   uint32_t first = log->endedAt;
-  const uint32_t brought = BroughtAbsences(*log, line, change);
+  const uint32_t brought = BroughtAbsences(log, line, change);
   const AbsenceShift shift(log, brought);
   ChangedHolds changed{line + at, change.changedEnd - at};
   PlaceTried(log, at);

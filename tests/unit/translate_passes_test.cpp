@@ -124,6 +124,10 @@ TEST(Passes, RulesThatFailedForWantOfAWordOrCharactersAreTriedAgainOnceTheyAreWr
     const std::string out = Translate(c.rules + c.line);
     EXPECT_EQ(out.substr(0, 10), "\n\nw1 + x +") << c.line;
   }
+  // A character needed several more times, brought in by several changes.
+  const std::string counted = Translate(
+      "#xtranslate W <a> ! ! ! ! ! ! ! ! => w<a>\n#xtranslate G => ! H\n#xtranslate H => ! ! ! ! ! !\nW 1" + gap + " ! G");
+  EXPECT_EQ(counted.substr(0, 11), "\n\n\nw1 + x +");
   // A token after a change that brought in what it lacked is tried again:
   // what it lacks must stay known for the changes after it.
   const std::string out = Translate("#define W(a,b) w1\n#xtranslate A => ,\n#xtranslate G => , 2) + x + x\nA W(1" + gap +
@@ -154,6 +158,8 @@ TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
   // marker that ends its pattern (the end of the line follows it).
   std::string longRest;
   while (longRest.size() < 4200) longRest += " y";
+  std::string manyCalls;
+  for (int i = 0; i < 100; ++i) manyCalls += "Q ";
   const struct {
     const char* rules;
     std::string line;
@@ -182,6 +188,11 @@ TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
       {"#xtranslate Q [TO <y>] 'NO' => q\n#xtranslate G => Q TO 1 , G\n", "G"},
       // Five follower words of a marker, none of which the line holds.
       {"#xtranslate Q <x> [A] [B] [C] [D] 'NO' => q\n#xtranslate G => Q , G\n", "G"},
+      // A character the rule needs many more times than the line holds it,
+      // where every other change brings in one and the next takes it away:
+      // the calls are tried again only once enough were brought in.
+      {"#xtranslate Q , + + + + + + + + + + + + + + + + => q\n#xtranslate K + => L\n#xtranslate L => K +\n",
+       manyCalls + "K +"},
       // A logical constant after the marker that the line holds in no spelling.
       {"#xtranslate Q <x> .T. => q\n#xtranslate G => Q , G\n", "G"},
       // The same before a rest of the line longer than a follower is looked for within.
