@@ -128,6 +128,14 @@ TEST(Passes, RulesThatFailedForWantOfAWordOrCharactersAreTriedAgainOnceTheyAreWr
   const std::string counted = Translate(
       "#xtranslate W <a> ! ! ! ! ! ! ! ! => w<a>\n#xtranslate G => ! H\n#xtranslate H => ! ! ! ! ! !\nW 1" + gap + " ! G");
   EXPECT_EQ(counted.substr(0, 11), "\n\n\nw1 + x +");
+  // Tokens that relied on different absences: once the one noted first was
+  // brought in, the token that relied on the other is tried again when that
+  // is brought in.
+  const std::string two = Translate(
+      "#xtranslate V <a> FOO => v\n#xtranslate W <a> ! ! ! ! ! ! ! ! => w<a>\n#xtranslate G => H FOO\n"
+      "#xtranslate H => ! ! ! ! ! ! !\nV 1 W 1" +
+      gap + " ! G");
+  EXPECT_EQ(two.substr(0, 16), "\n\n\n\nV 1 w1 + x +");
   // A token after a change that brought in what it lacked is tried again:
   // what it lacks must stay known for the changes after it.
   const std::string out = Translate("#define W(a,b) w1\n#xtranslate A => ,\n#xtranslate G => , 2) + x + x\nA W(1" + gap +
