@@ -40,6 +40,7 @@ struct TriedToken {
   uint32_t gapFrom;   // but for the gap [gapFrom, gapTo) (none: gapTo is UINT32_MAX),
   uint32_t gapTo;     // where only neither gapCloser nor a ";" was found
   uint8_t gapCloser;
+  bool windowed;      // a change that shortens the line counts as read (MatchReach::windowed)
   uint32_t absent;    // and the rest of the line to lack what these of its log's absences name (bit i: absences[i])
 };
 constexpr uint32_t TRIED_TOKENS_KEPT = LINE_BUFFER_SIZE;

@@ -453,7 +453,9 @@ void NoteSpellingReads(MatchReach* reach, FollowerText& ft, const char* word, si
   if (at != NOWHERE) {
     reach->Read(ft.text, at + n + 1);
   } else if (before + n - 1 < ft.length) {
-    // Searched up to where an occurrence starting before `before` ends.
+    // Searched up to where an occurrence starting before `before` ends: the
+    // window, which the text runs past.
+    if (before == ft.window && reach->LacksWordInWindow(word, static_cast<uint32_t>(n), ft.text + ft.window)) return;
     reach->Read(ft.text, before + n - 1);
     if (before == ft.window && ft.window < ft.length) reach->EndsFrom(ft.text, ft.window);
   } else {
@@ -474,9 +476,17 @@ void NoteFollowerReads(MatchReach* reach, FollowerText& ft, const PatternNode* x
         // As FindCharFollower looks: the first spelling, then (when that was
         // not found in the window outside quotes) the second one.
         const bool twoSpellings = value == TOK_TRUE || value == TOK_FALSE;
+        const char* second = value == TOK_TRUE ? ".Y." : ".N.";
+        // Neither spelling in the window: no follower, whether the first
+        // occurs further on or not.
+        if (twoSpellings && ft.window < ft.length && FirstOccurrence(ft, special, 0, ft.window) == NOWHERE &&
+            FirstOccurrence(ft, second, 0, ft.window) == NOWHERE &&
+            reach->LacksWordInWindow(special, static_cast<uint32_t>(strlen(special)), ft.text + ft.window) &&
+            reach->LacksWordInWindow(second, static_cast<uint32_t>(strlen(second)), ft.text + ft.window))
+          return;
         NoteSpellingReads(reach, ft, special, twoSpellings ? ft.length : ft.window);
         if (twoSpellings && !(hit && EqualFolded(ft.text + d, special, strlen(special))))
-          NoteSpellingReads(reach, ft, value == TOK_TRUE ? ".Y." : ".N.", ft.window);
+          NoteSpellingReads(reach, ft, second, ft.window);
       } else if (value == 0) {
         // Found where the text ends, which counts only when it is the nearest
         // follower: the measurement then tells what the text's length meant
@@ -509,6 +519,7 @@ void NoteFollowerReads(MatchReach* reach, FollowerText& ft, const PatternNode* x
         reach->Read(ft.text, ft.walked);
         if (ft.window < ft.length) reach->EndsFrom(ft.text, ft.window);
       } else if (ft.window < ft.length && FirstOccurrence(ft, word, 0, ft.length) != NOWHERE) {
+        if (reach->LacksWordInWindow(word, static_cast<uint32_t>(length), ft.text + ft.window)) return;
         reach->Read(ft.text, ft.window + length - 1 < ft.length ? ft.window + length - 1 : ft.length);
         reach->EndsFrom(ft.text, ft.window);
       } else {

@@ -24,6 +24,7 @@ struct ReachKept {
   uint32_t gapTo;
   uint8_t gapCloser;
   bool everything;
+  bool windowed;           // some lacking word only within a window (MatchReach::LacksWordInWindow)
   uint32_t lackWordCount;  // words found nowhere from the text on
   const char* lackWords[REACH_LACK_WORDS];
   uint32_t lackWordLengths[REACH_LACK_WORDS];
@@ -41,6 +42,9 @@ struct ReachKept {
 // some place on (the followers of a marker, or the rules tried on one token,
 // may lack one each). A caller keeps those apart (the token stages as
 // absences) or takes them for the whole text.
+// A word may be lacking only up to the end of a window of the text, which
+// the text runs past (`windowed`): a change that shortens the text could
+// bring an occurrence from further on into it, and counts as read.
 // Of the characters before `read` it may have left one run unread (the gap,
 // [gapFrom, gapTo)) but for holding neither `gapCloser` nor a ";": an argument
 // that took a bracketed group searched it for its closer. Then it comes out
@@ -58,6 +62,7 @@ struct MatchReach {
   size_t gapFrom = 0;
   size_t gapTo = NO_GAP;
   uint8_t gapCloser = 0;
+  bool windowed = false;
   uint32_t lackWordCount = 0;
   const char* lackWords[REACH_LACK_WORDS] = {};
   uint32_t lackWordLengths[REACH_LACK_WORDS] = {};
@@ -104,14 +109,16 @@ struct MatchReach {
   // on, all read up to there. A few words are kept (the same word of several
   // nodes once); another counts as reading all.
   void LacksWord(const char* word, uint32_t length) {
-    for (uint32_t i = 0; i < lackWordCount; ++i)
-      if (lackWordLengths[i] == length && std::memcmp(lackWords[i], word, length) == 0) return;
-    if (lackWordCount == REACH_LACK_WORDS) {
-      ReadAll();
-      return;
-    }
-    lackWords[lackWordCount] = word;
-    lackWordLengths[lackWordCount++] = length;
+    if (!KeepLackedWord(word, length)) ReadAll();
+  }
+  // The word occurs nowhere from some place of the text up to the end of a
+  // window, all read up to there, and the text ends past it at. False, with
+  // nothing noted, when no more words can be kept.
+  bool LacksWordInWindow(const char* word, uint32_t length, const char* at) {
+    if (!KeepLackedWord(word, length)) return false;
+    windowed = true;
+    EndsFrom(at, 0);
+    return true;
   }
   // The attempt told whether the text from at, length characters long, is
   // longer than most.
@@ -133,6 +140,7 @@ struct MatchReach {
                    gap ? static_cast<uint32_t>(gapTo) : NO_GAP,
                    gapCloser,
                    everything || lackCount > 0,
+                   windowed,
                    lackWordCount,
                    {},
                    {}};
@@ -146,6 +154,7 @@ struct MatchReach {
   // counted as read).
   void Add(const char* at, const ReachKept& kept) {
     if (kept.everything) ReadAll();
+    windowed = windowed || kept.windowed;
     for (uint32_t i = 0; i < kept.lackWordCount; ++i) LacksWord(kept.lackWords[i], kept.lackWordLengths[i]);
     Read(at, kept.read);
     EndsFrom(at, kept.endsFrom);
@@ -154,6 +163,14 @@ struct MatchReach {
 
  private:
   static uint32_t Kept32(size_t offset) { return offset < UINT32_MAX ? static_cast<uint32_t>(offset) : UINT32_MAX; }
+  bool KeepLackedWord(const char* word, uint32_t length) {
+    for (uint32_t i = 0; i < lackWordCount; ++i)
+      if (lackWordLengths[i] == length && std::memcmp(lackWords[i], word, length) == 0) return true;
+    if (lackWordCount == REACH_LACK_WORDS) return false;
+    lackWords[lackWordCount] = word;
+    lackWordLengths[lackWordCount++] = length;
+    return true;
+  }
 };
 
 // 1 when the text at *pos has the pattern's shape; *pos then lies after the

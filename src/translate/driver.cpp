@@ -435,9 +435,9 @@ void NoteTried(TriedLog* log, uint32_t at, const MatchReach& reach, uint32_t abs
   const ReachKept kept = reach.Kept();
   // What it lacks the caller kept as absences (NoteLacks).
   log->tokens[log->count++] = reach.everything || reach.lackCount || reach.lackWordCount
-                                  ? TriedToken{at, TRY_AGAIN, 0, UINT32_MAX, 0, NO_GAP, 0, 0}
-                                  : TriedToken{at,           kept.read,  kept.endsFrom, kept.endsBy,
-                                               kept.gapFrom, kept.gapTo, kept.gapCloser, absent};
+                                  ? TriedToken{at, TRY_AGAIN, 0, UINT32_MAX, 0, NO_GAP, 0, false, 0}
+                                  : TriedToken{at,           kept.read,  kept.endsFrom,   kept.endsBy, kept.gapFrom,
+                                               kept.gapTo,   kept.gapCloser, kept.windowed, absent};
 }
 
 // Which of the log's absences does the changed text of line, [at,
@@ -556,6 +556,7 @@ uint32_t ForgetChanged(TriedLog* log, const char* line, const LineChange& change
   uint32_t first = log->endedAt;
   const uint32_t brought = BroughtAbsences(log, line, change);
   const AbsenceShift shift(log, brought);
+  const bool shortened = change.Shift() < 0 || !change.TailKept();
   ChangedHolds changed{line + at, change.changedEnd - at};
   PlaceTried(log, at);
   uint32_t i = 0;
@@ -567,7 +568,8 @@ uint32_t ForgetChanged(TriedLog* log, const char* line, const LineChange& change
       t.gapTo = static_cast<uint32_t>(t.gapTo + change.Shift());
       readChanged = false;
     }
-    if (readChanged || t.endsFrom > change.length || t.endsBy < change.length || (t.absent & brought)) {
+    if (readChanged || t.endsFrom > change.length || t.endsBy < change.length || (t.absent & brought) ||
+        (t.windowed && shortened)) {
       t.read = TRY_AGAIN;
       t.absent = 0;
       if (t.at < first) first = t.at;

@@ -89,6 +89,9 @@ TEST(Passes, RulesThatFailedForWantOfAWordOrCharactersAreTriedAgainOnceTheyAreWr
   // measured the argument, read none of the changed text.
   std::string gap;
   for (int i = 0; i < 100; ++i) gap += " + x";
+  std::string window, tail;
+  for (int i = 0; i < 1017; ++i) window += " + x";
+  for (int i = 0; i < 30; ++i) tail += " + x";
   const struct {
     std::string rules;
     std::string line;
@@ -107,6 +110,11 @@ TEST(Passes, RulesThatFailedForWantOfAWordOrCharactersAreTriedAgainOnceTheyAreWr
       // A logical constant following a marker, in either spelling.
       {"#xtranslate W <a> .T. => w<a>\n#xtranslate G => .T.\n", "W 1" + gap + " G"},
       {"#xtranslate W <a> .T. => w<a>\n#xtranslate G => .Y.\n", "W 1" + gap + " G"},
+      // A follower found nowhere within the window it is looked for in, which
+      // the line runs past, brought into it by a change that shortens the
+      // line (only then does it follow an expression the marker can take).
+      {"#xtranslate W <a> .AND. => w<a>\n#xtranslate LONGNAMEXXXXXXXXXX => y\n",
+       "W 1" + window + " + LONGNAMEXXXXXXXXXX + x .AND." + tail},
       // Or one that the line held only inside quotes, further on.
       {"#xtranslate W <a> .T. => w<a>\n#xtranslate G => .T.\n", "W 1" + gap + " G '.T.'"},
       // A follower word written before the follower that was found, nearer.
@@ -205,6 +213,11 @@ TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
       {"#xtranslate Q <x> .T. => q\n#xtranslate G => Q , G\n", "G"},
       // The same before a rest of the line longer than a follower is looked for within.
       {"#xtranslate Q <x> 'NO' => q\n#xtranslate G => Q , G\n", "G" + longRest},
+      // Or that holds the follower only beyond that window, the first
+      // spelling of a logical constant there, or a logical operator nowhere.
+      {"#xtranslate Q <x> 'NO' => q\n#xtranslate G => Q , G\n", "G" + longRest + " 'NO'"},
+      {"#xtranslate Q <x> .T. => q\n#xtranslate G => Q , G\n", "G" + longRest + " .T."},
+      {"#xtranslate Q <x> .AND. => q\n#xtranslate G => Q , G\n", "G" + longRest},
       // A rule that matches but whose result cannot be written (the list's
       // first element is empty): the walk goes on after the matched text.
       {"#xtranslate Q <x,...> => q<x>\n#xtranslate G => Q ) G\n", "G"},
