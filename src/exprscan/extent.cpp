@@ -341,6 +341,7 @@ void BeginScanOf(const char* source, uint32_t sourceLength, uint32_t limit) {
   s.recording = 1;
   s.depth = 0;
   s.markCount = 0;
+  for (uint32_t& within : s.runWithin) within = 0;
   ResetScanner();
 }
 
@@ -693,7 +694,10 @@ class ShrinkGuide {
 bool ParseCut(uint32_t cut) {
   ExprScanState& s = Scan();
   uint32_t seenAll = s.seenAll;
+  uint32_t within[4];
+  std::memcpy(within, s.runWithin, sizeof within);
   BeginScanOf(s.source, cut, cut + 1);
+  std::memcpy(s.runWithin, within, sizeof within);  // the same characters: the runs walked stay known
   s.recording = 0;
   bool parsed = ExprParse() == 0;
   s.seenAll = s.seen > seenAll ? s.seen : seenAll;

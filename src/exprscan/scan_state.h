@@ -82,6 +82,15 @@ struct ExprScanState {
   uint32_t parses;                // parses run so far; wraps (tests compare counts)
   uint32_t pathRunEnd;            // end of the run of path characters last looked at
   int pathRunSlash;               // that run is followed by a backslash
+  // Of the runs of path characters, of path characters and backslashes, of
+  // name characters and of dotted word characters (RunKind), the last walked
+  // in this text: where it began, where it ended, the scan length it was
+  // walked within, and where its first "." stands (its end for none). The
+  // cuts of a text that ShrinkToExpression parses share them.
+  uint32_t runFrom[4];
+  uint32_t runEnd[4];
+  uint32_t runWithin[4];
+  uint32_t runDot[4];
   uint32_t closerFrom[3];         // where the search for the next ', " and ] began
   uint32_t closerAt[3];           // the ', " and ] found there, or the source length for none
   uint32_t seen;                  // leading positions this parse depended on so far

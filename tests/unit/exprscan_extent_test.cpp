@@ -208,6 +208,29 @@ TEST(Extent, ShrinkingEndsWhereTryingEveryCutEnds) {
   }
 }
 
+// Long runs the scanner takes at once (path characters, path words, names,
+// dotted words), which the cuts of the shrinking parses end inside or after,
+// in texts that start alike and differ further on: each cut sees its own run.
+TEST(Extent, ShrinkingEndsWhereTryingEveryCutEndsOnLongRuns) {
+  std::string dotted;
+  for (int i = 0; i < 30; ++i) dotted += "a.b";
+  const std::string name(80, 'n');
+  const std::string seeds[] = {
+      "x " + name + "\\" + std::string(10, 'b') + " y",
+      "f(1) " + std::string(80, '*') + "?c " + name + "*\\c x",
+      "1 " + name + ".b.or.c z",
+      "'' " + dotted + ".and.c x " + dotted,
+      "a) " + name + " q " + name + ".q",
+      "{1, (2 " + dotted + " x",
+  };
+  for (const std::string& seed : seeds) {
+    for (size_t n = 0; n <= seed.size(); ++n) {
+      ASSERT_TRUE(ShrinksAsPlain(seed.substr(0, n)));
+      ASSERT_TRUE(ShrinksAsPlain(seed.substr(n)));
+    }
+  }
+}
+
 // Random texts, from single characters and from fragments of expressions,
 // rich in brackets, quotes, dots and blanks.
 TEST(Extent, ShrinkingEndsWhereTryingEveryCutEndsOnRandomTexts) {
