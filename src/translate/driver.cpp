@@ -476,6 +476,7 @@ struct AbsenceShift {
   uint8_t to[TRIED_ABSENCES_KEPT] = {};
 
   AbsenceShift(TriedLog* log, uint32_t brought) {
+    if (!brought) return;  // none leaves: Moved is not asked
     uint32_t kept = 0;
     for (uint32_t i = 0; i < log->absenceCount; ++i) {
       if (brought & (1u << i)) continue;
