@@ -921,7 +921,7 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
       record = false;
       flush(pos);
       char* const resultAt = end;
-      const int32_t errorsBefore = ctx.errorCount;
+      const int64_t reportsBefore = static_cast<int64_t>(ctx.errorCount) + ctx.warningCount;
       if (GenerateResultAt(rule->result, output, &end, &room)) {
         changedAt = at;
         taken = static_cast<uint32_t>(after - pos);
@@ -939,8 +939,8 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
       // The matched text stays as it was: a marker of the result stands for
       // nothing captured. The walk goes on after it.
       if (log)
-        NoteUnwritten(log, table, wordsOnly, input, at, pos + n, after, ctx.errorCount != errorsBefore, &reach,
-                      &absences);
+        NoteUnwritten(log, table, wordsOnly, input, at, pos + n, after,
+                      static_cast<int64_t>(ctx.errorCount) + ctx.warningCount != reportsBefore, &reach, &absences);
       pos = after;
       continue;
     }
