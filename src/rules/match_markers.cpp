@@ -463,10 +463,40 @@ void NoteSpellingReads(MatchReach* reach, FollowerText& ft, const char* word, si
   }
 }
 
+// Adds to reach what looking for a restricted marker as a follower
+// (FindRestrictedFollower) read of the text: of each word it looked for in
+// turn, the first occurrence and the quotes before it (found nowhere, the
+// text lacks the word), and around an occurrence outside quotes the run of
+// characters it took as the candidate word, up to the blank after it.
+void NoteRestrictedReads(MatchReach* reach, FollowerText& ft, const Marker* marker) {
+  if (!marker->words) return;
+  for (const PatternNode* w = marker->words->first; w; w = w->next) {
+    if (NodeKind(w) != PAT_PARAM) continue;
+    const char* word = w->value.text;
+    const size_t length = strlen(word);
+    if (length) {
+      const size_t first = FirstOccurrence(ft, word, 0, ft.length);
+      if (first == NOWHERE) {
+        reach->LacksWord(word, static_cast<uint32_t>(length));
+        continue;
+      }
+      reach->Read(ft.text, first + length);
+    }
+    const char* at = WordOutsideQuotes(ft, word, ft.length);
+    if (!at) continue;
+    const char* start = at;
+    while (start > ft.text && IsIdentChar(UChar(start[-1]))) --start;
+    const char* stop = start;
+    while (*stop && !IsBlank(UChar(*stop))) ++stop;
+    reach->Read(ft.text, static_cast<size_t>(stop - ft.text) + 1);
+    if (stop > start) return;  // the candidate: the search ends here
+  }
+}
+
 // Adds to reach what looking for the follower x read of the text (hit: found
 // at distance d). Character and word followers are followed (a word found
-// nowhere, in the window or anywhere: then the text lacks it); restricted
-// followers may read any of the text.
+// nowhere, in the window or anywhere: then the text lacks it), and so are
+// restricted ones (NoteRestrictedReads).
 void NoteFollowerReads(MatchReach* reach, FollowerText& ft, const PatternNode* x, bool hit, size_t d) {
   switch (NodeKind(x)) {
     case PAT_CHAR: {
@@ -528,7 +558,7 @@ void NoteFollowerReads(MatchReach* reach, FollowerText& ft, const PatternNode* x
       return;
     }
     case PAT_MARKER:
-      if (x->value.marker && x->value.marker->type == MM_RESTRICTED) reach->ReadAll();
+      if (x->value.marker && x->value.marker->type == MM_RESTRICTED) NoteRestrictedReads(reach, ft, x->value.marker);
       return;
     default:
       return;
@@ -750,10 +780,20 @@ int MeasureMarkerText(PatternList* follow, const char* text, char* dest, uint32_
   return MeasureIn(follow, text, dest, capacity, count, variant, memo, nullptr, reach);
 }
 
+// Characters the leading word of a text may be read for: a logical operator
+// or constant is compared whole (DottedWordLength).
+constexpr size_t DOTTED_WORD_READS = 5;
+
 int MatchRestrictedWords(PatternList* words, const char* text, char* dest, uint32_t capacity,
-                         uint32_t* count, int abbreviate) {
+                         uint32_t* count, int abbreviate, size_t* read) {
   if (!words || !text || !dest || !count) return 0;
   *count = 0;
+  size_t looked = read ? *read : 0;
+  const auto look = [&](const char* at, size_t n) {
+    const auto to = static_cast<size_t>(at - text) + n;
+    if (to > looked) looked = to;
+    if (read) *read = looked;
+  };
   char taken[RESTRICTED_BUFFER_SIZE];
   uint32_t room = RESTRICTED_BUFFER_SIZE;
   taken[0] = '\0';
@@ -789,6 +829,7 @@ int MatchRestrictedWords(PatternList* words, const char* text, char* dest, uint3
       continue;
     }
     const char* word = x->value.text;
+    look(q, 1);
     if (word[0] && ToUpper(UChar(*q)) != ToUpper(UChar(word[0]))) {
       // A word of a character or more is compared from its first one on,
       // which already differs: the rest of this alternative is compared
@@ -798,11 +839,14 @@ int MatchRestrictedWords(PatternList* words, const char* text, char* dest, uint3
     }
     size_t wordLength = strlen(word);
     size_t leading = static_cast<size_t>(LeadingWordLength(q));
+    // The leading word and what ends it, at least a dotted word's reach.
+    look(q, (leading > DOTTED_WORD_READS ? leading : DOTTED_WORD_READS) + 1);
     size_t n;
     if (abbreviate)
       n = leading < 4 ? wordLength : leading;
     else
       n = wordLength > leading ? wordLength : leading;
+    look(q, n);
     if (EqualFolded(q, word, n)) {
       AppendText(taken, word, &room);
       size_t advance = 0;
@@ -814,6 +858,7 @@ int MatchRestrictedWords(PatternList* words, const char* text, char* dest, uint3
         ++q;
         ++blanks;
       }
+      look(q, 1);
       length += static_cast<uint32_t>(advance) + blanks;
       matched = 1;
     } else {
@@ -884,14 +929,17 @@ int MatchMarkerIn(Marker* marker, PatternNode* node, const char** pos, int probe
       break;
     }
     case MM_RESTRICTED: {
-      if (reach) reach->ReadAll();
       const char* start = p;
       uint16_t kind = node ? NodeRuleKind(node) : static_cast<uint16_t>(RK_DEFINE);
       int abbreviate = !IsDigit(UChar(*p)) && (kind == RK_TRANSLATE || kind == RK_COMMAND);
       uint32_t n = 0;
-      if (!MatchRestrictedWords(marker->words, p, buf, LINE_BUFFER_SIZE, &n, abbreviate)) return 0;
+      size_t looked = 1;  // the first character told whether to abbreviate
+      const int matched = MatchRestrictedWords(marker->words, p, buf, LINE_BUFFER_SIZE, &n, abbreviate, &looked);
+      if (reach) reach->Read(p, looked);
+      if (!matched) return 0;
       p += n;
       if (buf[0] == '&') {
+        if (reach) reach->ReadAll();  // the expression's measure is not followed
         // A "&" word stands for a macro: take the whole expression it starts.
         p = start;
         n = 0;

@@ -154,8 +154,9 @@ int InsideQuotesInScope(const char* text, const char* pos);
 // Does the text begin with one alternative of the restricted-word list? The
 // words as written in the rule, joined by the blanks of the text, go to dest
 // (capacity bytes free); *count is the length matched, without trailing
-// blanks.
+// blanks. With read, *read is raised to how many characters of the text the
+// comparisons looked at.
 int MatchRestrictedWords(PatternList* words, const char* text, char* dest, uint32_t capacity,
-                         uint32_t* count, int abbreviate);
+                         uint32_t* count, int abbreviate, size_t* read = nullptr);
 
 }  // namespace qvpp

@@ -809,7 +809,7 @@ void NoteUnwritten(TriedLog* log, const RuleTable* table, int wordsOnly, const c
   while (p < after && (n = RuleTokenLength(p, &isWord)) != 0) p += n;
   if (p != after || reported) {
     reach->ReadAll();
-    NoteTried(log, at, *reach, false);
+    NoteTried(log, at, *reach, 0);
     return;
   }
   if (reach->gapTo != NO_GAP) reach->Read(input + reach->gapFrom, reach->gapTo - reach->gapFrom);

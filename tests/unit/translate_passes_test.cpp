@@ -105,6 +105,9 @@ TEST(Passes, RulesThatFailedForWantOfAWordOrCharactersAreTriedAgainOnceTheyAreWr
       {"#xtranslate W <a> ! ! ! ! ! ! ! ! => w<a>\n#xtranslate G => ! ! ! ! ! ! !\n", "W 1" + gap + " ! G"},
       // The word following a marker, found nowhere, written further on.
       {"#xtranslate W <a> 'FAST' => w<a>\n#xtranslate G => 'FAST'\n", "W 1" + gap + " G"},
+      // The word of a restricted marker that follows a marker, before a rest
+      // of the line longer than the marker measures without a follower.
+      {"#xtranslate W <a> <b:FAST> => w<a>\n#xtranslate G => FAST\n", "W 1" + gap + " G" + window},
       // Written by a define.
       {"#xtranslate W <a> FAST => w<a>\n#define G FAST\n", "W 1" + gap + " G"},
       // A logical constant following a marker, in either spelling.
@@ -132,6 +135,9 @@ TEST(Passes, RulesThatFailedForWantOfAWordOrCharactersAreTriedAgainOnceTheyAreWr
     const std::string out = Translate(c.rules + c.line);
     EXPECT_EQ(out.substr(0, 10), "\n\nw1 + x +") << c.line;
   }
+  // A restricted marker's word that a change right after it completes: the
+  // comparison read as far as the word is long.
+  EXPECT_EQ(Translate("#xtranslate W <x:ONWARDS> => w\n#xtranslate @ => DS\nW ONWAR@"), "\n\nw");
   // A character needed several more times, brought in by several changes.
   const std::string counted = Translate(
       "#xtranslate W <a> ! ! ! ! ! ! ! ! => w<a>\n#xtranslate G => ! H\n#xtranslate H => ! ! ! ! ! !\nW 1" + gap + " ! G");
@@ -209,6 +215,10 @@ TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
       // the calls are tried again only once enough were brought in.
       {"#xtranslate Q , + + + + + + + + + + + + + + + + => q\n#xtranslate K + => L\n#xtranslate L => K +\n",
        manyCalls + "K +"},
+      // A restricted marker, compared with its words only where it stands,
+      // and one as a follower, whose words the line holds nowhere.
+      {"#xtranslate Q <x:ON,OFF> => q\n#xtranslate G => Q , G\n", "G"},
+      {"#xtranslate Q <x> <y:ON,OFF> => q\n#xtranslate G => Q , G\n", "G"},
       // A logical constant after the marker that the line holds in no spelling.
       {"#xtranslate Q <x> .T. => q\n#xtranslate G => Q , G\n", "G"},
       // The same before a rest of the line longer than a follower is looked for within.
@@ -256,9 +266,9 @@ TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
     EXPECT_LT(Ctx().tokensTried - before, 20u * TRANSLATION_LIMIT) << c.rules;
   }
   // The same behind a token whose rule failed for want of a word the line
-  // does not hold, or one whose attempt may have read the whole line (a
-  // restricted marker): only that token is tried again on every pass.
-  for (const char* first : {"#xtranslate W <a> FAST => w\n", "#xtranslate W <a:ON,OFF> => w\n"}) {
+  // does not hold, or one whose attempt read the whole line (a wild marker):
+  // only that token is tried again on every pass.
+  for (const char* first : {"#xtranslate W <a> FAST => w\n", "#xtranslate W <*a*> FAST => w\n"}) {
     const uint32_t before = Ctx().tokensTried;
     int code = 0;
     Translate(std::string(first) + "#xtranslate F(<a>,<b>) => [<a> <b>]\n#xtranslate G => F(1) G\nW G", &code);
