@@ -383,6 +383,17 @@ int FindWordFollower(FollowerText& ft, const char* word, size_t* distance) {
   }
 }
 
+// The candidate word around an occurrence at `at` of a restricted marker's
+// word: from the start of the name it stands in to the blank after it
+// (*stop; the text's end for none).
+const char* CandidateAround(const FollowerText& ft, const char* at, const char** stop) {
+  const char* start = at;
+  while (start > ft.text && IsIdentChar(UChar(start[-1]))) --start;
+  *stop = start;
+  while (**stop && !IsBlank(UChar(**stop))) ++*stop;
+  return start;
+}
+
 // A restricted marker as a follower: the first of its words found outside
 // quotes must be a whole word of the text (the blank-free run around it).
 // Which word is found first depends on occurrences anywhere in the text, so
@@ -397,10 +408,8 @@ int FindRestrictedFollower(FollowerText& ft, const Marker* marker, size_t* dista
     const char* at = WordOutsideQuotes(ft, w->value.text, ft.length);
     if (!at) continue;
     place = at;
-    const char* start = at;
-    while (start > ft.text && IsIdentChar(UChar(start[-1]))) --start;
-    const char* stop = start;
-    while (*stop && !IsBlank(UChar(*stop))) ++stop;
+    const char* stop = nullptr;
+    const char* start = CandidateAround(ft, at, &stop);
     candidate = start;
     candidateLength = static_cast<size_t>(stop - start);
     if (candidateLength) break;
@@ -484,10 +493,8 @@ void NoteRestrictedReads(MatchReach* reach, FollowerText& ft, const Marker* mark
     }
     const char* at = WordOutsideQuotes(ft, word, ft.length);
     if (!at) continue;
-    const char* start = at;
-    while (start > ft.text && IsIdentChar(UChar(start[-1]))) --start;
-    const char* stop = start;
-    while (*stop && !IsBlank(UChar(*stop))) ++stop;
+    const char* stop = nullptr;
+    const char* start = CandidateAround(ft, at, &stop);
     reach->Read(ft.text, static_cast<size_t>(stop - ft.text) + 1);
     if (stop > start) return;  // the candidate: the search ends here
   }
