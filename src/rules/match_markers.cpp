@@ -108,6 +108,8 @@ uint32_t NewScopeSerial(FollowerMemo& m) {
     for (FollowerMemo::Extent& e : m.extents) e.serial = 0;
     for (FollowerMemo::Step& st : m.steps) st.serial = 0;
     m.wordSerial = 0;
+    for (FollowerMemo::OptionPlace& o : m.optionPlaces) o.serial = 0;
+    for (FollowerMemo::OptionSweep& o : m.optionSweeps) o.serial = 0;
     m.serial = 1;
   }
   return m.serial;
@@ -692,6 +694,15 @@ const char* WordStop(const char* p, const char* end) {
 }
 
 }  // namespace
+
+FollowerMemo* ScopeOfText(const char* text) {
+  FollowerMemo& m = Ctx().followerMemo;
+  return WithinScope(m, text, 0) ? &m : nullptr;
+}
+
+uint32_t ScopeSlotOf(uint32_t distance, uint64_t key, uint32_t slots) {
+  return static_cast<uint32_t>(((distance ^ key) * 0x9E3779B97F4A7C15ull) >> 32) % slots;
+}
 
 size_t TextLength(const char* text) {
   const FollowerMemo& m = Ctx().followerMemo;

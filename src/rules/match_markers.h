@@ -106,7 +106,60 @@ struct FollowerMemo {
   uint32_t wordFrom;
   uint32_t wordStop;
   uint32_t wordSerial;  // scope it belongs to
+  // Sweeps over runs of optional clauses (probes only). A sweep from a place
+  // goes on from where its first clause match ended, so every sweep that
+  // reaches a place of another ends as that one did: the tokens of a line
+  // that each begin the same run sweep along one rest of the line.
+  struct OptionSweep {
+    uint32_t id;           // the sweep's number (sweepCount when it was made)
+    uint32_t serial;       // scope it belongs to
+    const PatternNode* next;  // the element the run's caller goes on with
+    uint32_t endDistance;  // where the run ended, from the end of the text
+    int32_t result;        // what the run returned
+    // What any step of it found missing (a step past the place a sweep is
+    // taken up from may have been the one; those are kept all the same).
+    uint32_t lackCount;
+    uint8_t lacks[MatchReach::LACKS_KEPT];
+    uint32_t lackWordCount;
+    const char* lackWords[REACH_LACK_WORDS];
+    uint32_t lackWordLengths[REACH_LACK_WORDS];
+  };
+  struct OptionPlace {
+    const PatternNode* first;  // the run's first clause
+    uint32_t distance;         // the place, from the end of the text
+    uint32_t serial;           // scope it belongs to
+    uint32_t sweep;            // id of the sweep that passed here
+    // What the sweep from here on read, in offsets from the place.
+    uint32_t read;
+    uint32_t endsFrom;
+    uint32_t endsBy;  // UINT32_MAX: no bound
+    bool everything;
+    bool windowed;
+  };
+  // A step of a sweep in the making, in offsets from where the sweep began.
+  struct OptionStep {
+    uint32_t distance;
+    uint32_t read;
+    uint32_t endsFrom;
+    uint32_t endsBy;
+    bool everything;
+    bool windowed;
+  };
+  static constexpr uint32_t OPTION_PLACES = 2048;
+  static constexpr uint32_t OPTION_SWEEPS = 256;
+  static constexpr uint32_t OPTION_STEPS = 4096;
+  OptionPlace optionPlaces[OPTION_PLACES];  // by a hash of the distance and the run
+  OptionSweep optionSweeps[OPTION_SWEEPS];  // by id
+  uint32_t sweepCount;                      // sweeps made, the next one's id
+  OptionStep optionSteps[OPTION_STEPS];     // the steps of the sweeps in the making, nested ones on top
+  uint32_t optionStepCount;
 };
+
+// The open scope's memo when text lies within its text (and so ends where it
+// does), null otherwise.
+FollowerMemo* ScopeOfText(const char* text);
+// A slot of a scope table for a distance and a key.
+uint32_t ScopeSlotOf(uint32_t distance, uint64_t key, uint32_t slots);
 
 // Opens a follower scope over text for its lifetime. The text must stay as it
 // is until the scope closes. A scope opened inside another replaces it, and

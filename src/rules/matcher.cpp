@@ -116,6 +116,166 @@ PatternNode* ClauseFirst(const PatternNode* option) {
 int MatchSequenceIn(PatternNode* first, const char** pos, int probe, MeasureMemo* memo, MatchReach* reach = nullptr);
 int MatchParameterIn(PatternNode* node, const char** pos, int probe, MatchReach* reach, bool* toEnd);
 
+// The first clause of the run at first that matches at p and consumes
+// something, with where its match ended; null when none does.
+PatternNode* ClauseMatchingAt(PatternNode* first, const char* p, MeasureMemo* memo, MatchReach* reach,
+                              const char** reached) {
+  for (PatternNode* c = first; c && NodeKind(c) == OPTION; c = c->next) {
+    const char* q = p;
+    if (MatchSequenceIn(ClauseFirst(c), &q, 1, memo, reach) && q != p) {
+      *reached = q;
+      return c;
+    }
+  }
+  return nullptr;
+}
+
+// A run of optional clauses from first stops at p: at the text's end the
+// caller goes on after the whole run, elsewhere after its first clause, when
+// the look ahead finds that element can begin there.
+int EndOfRun(PatternNode* first, PatternNode** node, const char** pos, const char* p, MeasureMemo* memo,
+             MatchReach* reach) {
+  PatternNode* last = first;
+  if (*p == '\0')
+    while (last->next && NodeKind(last->next) == OPTION) last = last->next;
+  *node = last->next;
+  *pos = p;
+  return LookAhead(last->next, p, memo, reach);
+}
+
+uint32_t Offset32(size_t offset) { return offset < UINT32_MAX ? static_cast<uint32_t>(offset) : UINT32_MAX; }
+
+// What a sweep's steps read, in offsets from where it began.
+struct SweepReads {
+  size_t read = 0;
+  size_t endsFrom = 0;
+  size_t endsBy = SIZE_MAX;
+  bool everything = false;
+  bool windowed = false;
+
+  void Add(size_t r, size_t from, size_t by, bool all, bool window) {
+    if (r > read) read = r;
+    if (from > endsFrom) endsFrom = from;
+    if (by < endsBy) endsBy = by;
+    everything = everything || all;
+    windowed = windowed || window;
+  }
+};
+
+// A run of optional clauses probed over a text of the open follower scope.
+// The sweep goes on from each clause's match, so from a place another sweep
+// of the run passed it ends as that one did: it is taken up there, and every
+// place it passes is noted in turn. What the rest of a sweep read from a
+// place is noted with it; what its steps found missing is kept for the whole
+// sweep (more than a place needs, never less).
+int SharedOptionRun(FollowerMemo& m, PatternNode** node, const char** pos, MeasureMemo* memo, MatchReach* reach) {
+  PatternNode* const first = *node;
+  const char* const start = *pos;
+  const uint32_t serial = m.serial;
+  const auto key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(first));
+  const auto startDistance = static_cast<uint32_t>(m.end - start);
+  const uint32_t base = m.optionStepCount;
+  bool noted = true;  // every step is on the stack
+  MatchReach step(start);  // the reads of one step at a time; what is missing, of all
+  SweepReads total;        // of every step, and of the sweep taken up
+  SweepReads taken;        // of the sweep taken up, from where this one began
+  int result = 0;
+  // The sweep taken up, and how much it found missing: when this one's steps
+  // found nothing more, their places are noted as of that sweep.
+  uint32_t joined = 0;
+  bool joinedAlike = false;
+  const char* p = start;
+  for (;;) {
+    step.read = 0;
+    step.endsFrom = 0;
+    step.endsBy = SIZE_MAX;
+    step.everything = false;
+    step.windowed = false;
+    step.gapTo = NO_GAP;  // a gap counts as read
+    const auto distance = static_cast<uint32_t>(m.end - p);
+    const FollowerMemo::OptionPlace& place =
+        m.optionPlaces[ScopeSlotOf(distance, key, FollowerMemo::OPTION_PLACES)];
+    if (place.serial == serial && place.first == first && place.distance == distance) {
+      const FollowerMemo::OptionSweep& other = m.optionSweeps[place.sweep % FollowerMemo::OPTION_SWEEPS];
+      if (other.serial == serial && other.id == place.sweep) {
+        const size_t off = startDistance - distance;
+        taken.Add(off + place.read, off + place.endsFrom,
+                  place.endsBy == UINT32_MAX ? SIZE_MAX : off + place.endsBy, place.everything, place.windowed);
+        for (uint32_t i = 0; i < other.lackCount; ++i) step.Lacks(other.lacks[i]);
+        for (uint32_t i = 0; i < other.lackWordCount; ++i) step.LacksWord(other.lackWords[i], other.lackWordLengths[i]);
+        joined = place.sweep;
+        joinedAlike =
+            !step.everything && step.lackCount == other.lackCount && step.lackWordCount == other.lackWordCount;
+        taken.everything = taken.everything || step.everything;  // what is missing overflowed
+        total.Add(taken.read, taken.endsFrom, taken.endsBy, taken.everything, taken.windowed);
+        *node = const_cast<PatternNode*>(other.next);
+        *pos = m.end - other.endDistance;
+        result = other.result;
+        break;
+      }
+    }
+    step.Read(p, 1);
+    ++Ctx().clauseSweepSteps;
+    const char* reached = p;
+    const bool ends = *p == '\0' || !ClauseMatchingAt(first, p, memo, &step, &reached);
+    if (ends) result = EndOfRun(first, node, pos, p, memo, &step);
+    total.Add(step.read, step.endsFrom, step.endsBy, step.everything, step.windowed);
+    if (noted && m.optionStepCount < FollowerMemo::OPTION_STEPS) {
+      m.optionSteps[m.optionStepCount++] = {distance, Offset32(step.read), Offset32(step.endsFrom),
+                                            Offset32(step.endsBy), step.everything, step.windowed};
+    } else {
+      noted = false;
+    }
+    if (ends) break;
+    p = reached;
+  }
+  if (noted && m.serial == serial) {
+    // The sweep, then its places from the last back, each with what the rest
+    // of the sweep from there read.
+    uint32_t id = joined;
+    if (!joinedAlike) {
+      id = m.sweepCount++;
+      FollowerMemo::OptionSweep& sweep = m.optionSweeps[id % FollowerMemo::OPTION_SWEEPS];
+      sweep.id = id;
+      sweep.serial = serial;
+      sweep.next = *node;
+      sweep.endDistance = static_cast<uint32_t>(m.end - *pos);
+      sweep.result = result;
+      sweep.lackCount = step.lackCount;
+      memcpy(sweep.lacks, step.lacks, sizeof sweep.lacks);
+      sweep.lackWordCount = step.lackWordCount;
+      for (uint32_t i = 0; i < step.lackWordCount; ++i) {
+        sweep.lackWords[i] = step.lackWords[i];
+        sweep.lackWordLengths[i] = step.lackWordLengths[i];
+      }
+    }
+    SweepReads rest = taken;
+    for (uint32_t i = m.optionStepCount; i-- > base;) {
+      const FollowerMemo::OptionStep& s = m.optionSteps[i];
+      rest.Add(s.read == UINT32_MAX ? SIZE_MAX : s.read, s.endsFrom,
+               s.endsBy == UINT32_MAX ? SIZE_MAX : s.endsBy, s.everything, s.windowed);
+      const uint32_t off = startDistance - s.distance;
+      const auto from = [off](size_t offset) {
+        return offset >= UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(offset > off ? offset - off : 0);
+      };
+      m.optionPlaces[ScopeSlotOf(s.distance, key, FollowerMemo::OPTION_PLACES)] = {
+          first, s.distance, serial, id, from(rest.read), from(rest.endsFrom), from(rest.endsBy),
+          rest.everything, rest.windowed};
+    }
+  }
+  m.optionStepCount = base;
+  if (reach) {
+    if (total.everything) reach->ReadAll();
+    if (total.windowed) reach->windowed = true;
+    reach->Read(start, total.read);
+    reach->EndsFrom(start, total.endsFrom);
+    if (total.endsBy != SIZE_MAX) reach->EndsBy(start, total.endsBy);
+    for (uint32_t i = 0; i < step.lackCount; ++i) reach->Lacks(step.lacks[i]);
+    for (uint32_t i = 0; i < step.lackWordCount; ++i) reach->LacksWord(step.lackWords[i], step.lackWordLengths[i]);
+  }
+  return result;
+}
+
 // One run of optional clauses starting at *node: sweeps over the run until no
 // clause matches or the text is exhausted; in each sweep the first clause in
 // pattern order that matches (and consumes something) wins. *node is left on
@@ -123,32 +283,16 @@ int MatchParameterIn(PatternNode* node, const char** pos, int probe, MatchReach*
 // ahead read goes to reach, when given (the capture pass reads it again).
 int MatchOptionRun(PatternNode** node, const char** pos, int probe, MeasureMemo* memo, MatchReach* reach) {
   if (!node || !*node || !pos || !*pos || NodeKind(*node) != OPTION) return 0;
+  if (probe)
+    if (FollowerMemo* scope = ScopeOfText(*pos)) return SharedOptionRun(*scope, node, pos, memo, reach);
   PatternNode* first = *node;
   const char* p = *pos;
   for (;;) {
     if (reach) reach->Read(p, 1);
-    if (*p == '\0') {
-      PatternNode* last = first;
-      while (last->next && NodeKind(last->next) == OPTION) last = last->next;
-      *node = last->next;
-      *pos = p;
-      return LookAhead(last->next, p, memo, reach);
-    }
-    PatternNode* matched = nullptr;
+    ++Ctx().clauseSweepSteps;
     const char* reached = p;
-    for (PatternNode* c = first; c && NodeKind(c) == OPTION; c = c->next) {
-      const char* q = p;
-      if (MatchSequenceIn(ClauseFirst(c), &q, 1, memo, reach) && q != p) {
-        matched = c;
-        reached = q;
-        break;
-      }
-    }
-    if (!matched) {
-      *node = first->next;
-      *pos = p;
-      return LookAhead(first->next, p, memo, reach);
-    }
+    PatternNode* matched = *p == '\0' ? nullptr : ClauseMatchingAt(first, p, memo, reach, &reached);
+    if (!matched) return EndOfRun(first, node, pos, p, memo, reach);
     if (!probe) {
       // Capture what the probe found. The capture pass consumes exactly what
       // the probe did; going on from the probe's end keeps every sweep moving.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "qvpp18.h"
+#include "rules/match_markers.h"
 #include "rules/matcher.h"
 #include "rules_match_builder.h"
 #include "installed_context.h"
@@ -184,6 +185,67 @@ TEST_F(MatchSequenceTest, OptionalClauses) {
        "CMD A 1 ,2 ,3 A 4", 1, "", "a=1|4 b=2|3"},
   };
   CheckMatches(cases, std::size(cases));
+}
+
+// A run of optional clauses probed over the text of a follower scope is taken
+// up where the sweep of an earlier probe passed: it ends as a sweep of its own
+// from there would, and tells of at least what that one read and found
+// missing (here the follower word, logical constant or restricted words of a
+// marker in a clause, and a clause nested in a clause).
+TEST_F(MatchSequenceTest, SweepsTakenUpTellAtLeastWhatTheirOwnWould) {
+  auto x = [] { return Pattern(RK_XTRANSLATE); };
+  struct {
+    Pattern pattern;
+    const char* text;
+  } cases[] = {
+      {x().Word("y").Opt(x().Word("y")).Opt(x().Mark(MM_REGULAR, "a").Word("'END'")).Char('+'), "y y y 1, + x"},
+      {x().Word("y").Opt(x().Word("y")).Opt(x().Mark(MM_REGULAR, "a").Char(TOK_TRUE)).Char('+'), "y y y 1, + x"},
+      {x().Word("y")
+           .Opt(x().Word("y"))
+           .Opt(x().Mark(MM_REGULAR, "a").Mark(MM_RESTRICTED, "b", {"ON", "OFF"}))
+           .Char('+'),
+       "y y y 1, + x"},
+      {x().Word("y").Opt(x().Word("y").Opt(x().Word("z"))).Mark(MM_REGULAR, "a").Word("'END'"), "y y z y z z 1, x"},
+  };
+  for (auto& c : cases) {
+    c.pattern.Done();
+    const char* later = c.text + 2;  // the second y
+    auto probe = [&](const char* at, MatchReach* reach, const char** end) {
+      *end = at;
+      return MatchSequence(c.pattern.first(), end, 1, reach);
+    };
+    MatchReach own(c.text);
+    const char* ownEnd = nullptr;
+    int ownResult = 0;
+    {
+      FollowerScope scope(c.text);
+      ownResult = probe(later, &own, &ownEnd);
+    }
+    FollowerScope scope(c.text);
+    MatchReach first(c.text);
+    const char* firstEnd = nullptr;
+    probe(c.text, &first, &firstEnd);
+    MatchReach taken(c.text);
+    const char* takenEnd = nullptr;
+    EXPECT_EQ(probe(later, &taken, &takenEnd), ownResult) << c.text;
+    EXPECT_EQ(takenEnd, ownEnd) << c.text;
+    EXPECT_GE(taken.read, own.read) << c.text;
+    EXPECT_GE(taken.endsFrom, own.endsFrom) << c.text;
+    EXPECT_LE(taken.endsBy, own.endsBy) << c.text;
+    if (taken.everything) continue;
+    EXPECT_FALSE(own.everything) << c.text;
+    EXPECT_GT(own.lackCount + own.lackWordCount, 0u) << c.text;  // the case tells something
+    for (uint32_t i = 0; i < own.lackCount; ++i)
+      EXPECT_NE(std::find(taken.lacks, taken.lacks + taken.lackCount, own.lacks[i]), taken.lacks + taken.lackCount)
+          << c.text;
+    for (uint32_t i = 0; i < own.lackWordCount; ++i) {
+      bool kept = false;
+      for (uint32_t j = 0; j < taken.lackWordCount; ++j)
+        kept = kept || (taken.lackWordLengths[j] == own.lackWordLengths[i] &&
+                        std::memcmp(taken.lackWords[j], own.lackWords[i], own.lackWordLengths[i]) == 0);
+      EXPECT_TRUE(kept) << c.text;
+    }
+  }
 }
 
 // A probe matches as far as the capturing match does, with markers, clauses

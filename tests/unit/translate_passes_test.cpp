@@ -3,6 +3,7 @@
 // rule that failed on an earlier token match after all.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,39 @@ TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
     Translate(std::string(first) + "#xtranslate F(<a>,<b>) => [<a> <b>]\n#xtranslate G => F(1) G\nW G", &code);
     EXPECT_EQ(code, 21);
     EXPECT_LT(Ctx().tokensTried - before, 20u * TRANSLATION_LIMIT) << first;
+  }
+}
+
+TEST(Passes, SweepsOverOptionalClausesAreTakenUpWhereAnotherPassed) {
+  // Every token of the line begins a rule whose optional clause matches at
+  // each token after it, up to the change every pass makes: each sweep from
+  // a place another sweep passed ends as that one did. Some 45,000 places
+  // tried on each pass without taking them up.
+  std::string ys;
+  for (int i = 0; i < 300; ++i) ys += "y ";
+  int code = 0;
+  uint32_t before = Ctx().clauseSweepSteps;
+  Translate("#xtranslate y [y] + => q\n#xtranslate W => W V\n" + ys + "W +", &code);
+  EXPECT_EQ(code, 21);
+  EXPECT_LT(Ctx().clauseSweepSteps - before, 4u * 300 * TRANSLATION_LIMIT);
+  // What a sweep found missing goes to every token that took it up: a change
+  // that brings it in tries them again. Here a follower word and a follower
+  // character of a marker in the clause, and the closer of a bracket the
+  // marker's text ran to the end through.
+  std::string gap;
+  for (int i = 0; i < 100; ++i) gap += " + x";
+  const struct {
+    const char* rules;
+    std::string line;
+    const char* expected;
+  } cases[] = {
+      {"#xtranslate y [y] [<a> 'END'] + => q<a>\n#xtranslate G => 'END' +\n", "y y y 1" + gap + " G", "\n\nq1 + x +"},
+      {"#xtranslate y [y] [<a> !] + => q<a>\n#xtranslate G => ! +\n", "y y y 1" + gap + " G", "\n\nq1 + x +"},
+      {"#xtranslate y [y] [<a> ]] + => q<a>\n#xtranslate G => }) ] +\n", "y y y f({1" + gap + " G", "\n\nqf({1 + x"},
+  };
+  for (const auto& c : cases) {
+    const std::string out = Translate(c.rules + c.line);
+    EXPECT_EQ(out.substr(0, strlen(c.expected)), c.expected) << c.rules;
   }
 }
 
