@@ -108,6 +108,7 @@ uint32_t NewScopeSerial(FollowerMemo& m) {
     for (FollowerMemo::Extent& e : m.extents) e.serial = 0;
     for (FollowerMemo::Step& st : m.steps) st.serial = 0;
     m.wordSerial = 0;
+    for (FollowerMemo::Element& e : m.elements) e.serial = 0;
     for (FollowerMemo::OptionPlace& o : m.optionPlaces) o.serial = 0;
     for (FollowerMemo::OptionSweep& o : m.optionSweeps) o.serial = 0;
     m.serial = 1;

@@ -145,6 +145,22 @@ struct FollowerMemo {
     bool everything;
     bool windowed;
   };
+  // The list element a parameter takes from a place to the end of the text
+  // (FindListElementEndN over the tail, out of the line buffer's capacity):
+  // the parameters of every rule tried on the text measure the same tails.
+  struct Element {
+    uint32_t distance;  // the place, from the end of the text
+    uint32_t serial;    // scope it belongs to
+    int32_t result;
+    uint32_t count;
+    uint32_t seen;
+    uint32_t groupOpen;  // the ElementGroup found
+    uint32_t groupBefore;
+    uint32_t groupClosedAt;
+    uint8_t groupCloser;
+  };
+  static constexpr uint32_t ELEMENTS = 512;
+  Element elements[ELEMENTS];  // by a hash of the distance
   static constexpr uint32_t OPTION_PLACES = 2048;
   static constexpr uint32_t OPTION_SWEEPS = 256;
   static constexpr uint32_t OPTION_STEPS = 4096;

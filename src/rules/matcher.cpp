@@ -341,7 +341,12 @@ int MatchSequenceIn(PatternNode* first, const char** pos, int probe, MeasureMemo
         // An empty argument leaves the place as it was: a parameter after it
         // takes an empty one there too, on what the first one read.
         if (p == emptyArgAt) {
-          if (!probe) ListAppendTextN(EnsureCaptureList(n), PAT_STRING, "", 0);
+          // So do the parameters right after it, at the same place.
+          for (;;) {
+            if (!probe) ListAppendTextN(EnsureCaptureList(n), PAT_STRING, "", 0);
+            if (!n->next || NodeKind(n->next) != PAT_PARAM) break;
+            n = n->next;
+          }
           break;
         }
         const char* at = p;
@@ -386,6 +391,32 @@ int MatchSequenceIn(PatternNode* first, const char** pos, int probe, MeasureMemo
 
 namespace {
 
+// The list element a parameter takes at text (length characters to its end),
+// as FindListElementEndN finds it; over a tail of the open follower scope's
+// text, once for every rule and token that measures it.
+int ParameterElement(const char* text, size_t length, uint32_t* count, uint32_t* seen, ElementGroup* group) {
+  FollowerMemo* scope = ScopeOfText(text);
+  FollowerMemo::Element* known = nullptr;
+  if (scope) {
+    const auto distance = static_cast<uint32_t>(length);
+    known = &scope->elements[ScopeSlotOf(distance, 0, FollowerMemo::ELEMENTS)];
+    if (known->serial == scope->serial && known->distance == distance) {
+      *count = known->count;
+      *seen = known->seen;
+      group->open = known->groupOpen;
+      group->before = known->groupBefore;
+      group->closedAt = known->groupClosedAt;
+      group->closer = known->groupCloser;
+      return known->result;
+    }
+  }
+  const int result = FindListElementEndN(text, length, nullptr, LINE_BUFFER_SIZE - 1, count, seen, group);
+  if (known)
+    *known = {static_cast<uint32_t>(length), scope->serial, result, *count, *seen,
+              group->open, group->before, group->closedAt, group->closer};
+  return result;
+}
+
 // MatchParameter, capturing nothing in probe mode; *toEnd tells whether the
 // argument ran to the end of the text through a bracket left open.
 int MatchParameterIn(PatternNode* node, const char** pos, int probe, MatchReach* reach, bool* toEnd) {
@@ -396,7 +427,7 @@ int MatchParameterIn(PatternNode* node, const char** pos, int probe, MatchReach*
   ElementGroup group;
   const size_t length = TextLength(*pos);
   // The argument is the text's first count characters: captured from there.
-  if (!FindListElementEndN(*pos, length, nullptr, LINE_BUFFER_SIZE - 1, &count, &seen, &group)) return 0;
+  if (!ParameterElement(*pos, length, &count, &seen, &group)) return 0;
   *toEnd = group.RanToEnd();
   if (reach) {
     // The element depends on whether the text is longer than the finders
