@@ -64,8 +64,7 @@ uint64_t Mix(uint64_t h) {
 }
 
 // Leading characters of the key of the given level: where the scanner's reads
-// end (the first chunk, then each next one twice as large), which is where
-// most parses stop depending on the text.
+// end (ScanReadEnd), which is where most parses stop depending on the text.
 constexpr uint32_t KeyChars(uint32_t level) { return ScanReadEnd(level); }
 
 // The level an entry keeping kept characters is filed at: the deepest whose

@@ -11,11 +11,27 @@ constexpr uint32_t SCAN_TEXT_MAX = SCAN_BUFFER_SIZE - 2;
 // Every token but the last end token covers at least one character of the
 // input, so a parse hands out at most this many.
 constexpr uint32_t SCAN_TOKENS_MAX = SCAN_BUFFER_SIZE + 1;
-// Bytes handed to the scanner by the first read of a parse; the second takes the rest.
+// Bytes handed to the scanner by the first read of a parse.
 constexpr uint32_t SCAN_FIRST_CHUNK = 64;
-// Where the k-th read of a parse ends (from 0): each reads twice as much as
-// the one before, so 64, 192, 448, ...; every parse reads up to these offsets.
-constexpr uint32_t ScanReadEnd(uint32_t k) { return SCAN_FIRST_CHUNK * ((2u << k) - 1); }
+// Where the k-th read of a parse ends (from 0): the first four read 64
+// characters each, every later one a quarter of all read before it, so 64,
+// 128, 192, 256, 320, 400, 500, 625, ...; every parse reads up to these
+// offsets. A parse that read past 256 characters was handed at most a
+// quarter more than it read.
+constexpr uint32_t SCAN_READS = 24;
+struct ScanReadEnds {
+  uint32_t at[SCAN_READS];
+  constexpr ScanReadEnds() : at() {
+    uint32_t end = SCAN_FIRST_CHUNK;
+    for (uint32_t k = 0; k < SCAN_READS; ++k) {
+      at[k] = end;
+      end += end / 4 > SCAN_FIRST_CHUNK ? end / 4 : SCAN_FIRST_CHUNK;
+    }
+  }
+};
+inline constexpr ScanReadEnds kScanReadEnds{};
+constexpr uint32_t ScanReadEnd(uint32_t k) { return k < SCAN_READS ? kScanReadEnds.at[k] : UINT32_MAX; }
+static_assert(ScanReadEnd(SCAN_READS - 1) > SCAN_BUFFER_SIZE, "the reads cover the scan buffer");
 
 // A token the parser was handed, as the shortening of a text needs it.
 struct ScanMark {
@@ -58,7 +74,7 @@ constexpr uint32_t EXTENT_MEMO_SETS = 4096;
 constexpr uint32_t EXTENT_RING_SIZE = 1u << 22;
 // Levels of keys: the first is of the scanner's first read, each next one of
 // as many more characters as its next read hands it, as far as a text fits.
-constexpr uint32_t EXTENT_KEY_LEVELS = 6;  // 64, 192, 448, 960, 1984 and 4032 characters
+constexpr uint32_t EXTENT_KEY_LEVELS = 16;  // 64, 128, 192, ... 2977 and 3721 characters
 static_assert(ScanReadEnd(EXTENT_KEY_LEVELS - 1) <= SCAN_TEXT_MAX && ScanReadEnd(EXTENT_KEY_LEVELS) > SCAN_TEXT_MAX,
               "the deepest level is the last a text reaches");
 static_assert(EXTENT_RING_SIZE > SCAN_TEXT_MAX, "a ring holds the longest dependence");

@@ -454,6 +454,34 @@ TEST(Extent, TextsAlikeBeyondTheFirstReadAreKeptApart) {
   EXPECT_EQ(Ctx().scan.parses, before);
 }
 
+// What a measurement depends on stays near what its parse read: the scanner
+// is handed its text in pieces that grow by a quarter (a change past where a
+// parse stopped need not measure it again). Here parses that stop at a
+// second name after a long sum, and one that fills the parser's stack in a
+// nest of calls (some 50 deep), each before a long rest of the text.
+TEST(Extent, WhatAMeasurementDependsOnStaysNearWhatItRead) {
+  std::string rest;
+  for (int i = 0; i < 600; ++i) rest += " x";
+  std::vector<std::string> texts;
+  for (int terms : {60, 200, 500}) {
+    std::string text = "a";
+    for (int i = 0; i < terms; ++i) text += " + a";
+    texts.push_back(text + " b" + rest);
+  }
+  std::string nest;
+  for (int i = 0; i < 80; ++i) nest += "f(aaaaaaaaaaaaaaa + ";  // the stack is full some 50 calls deep
+  texts.push_back(nest + rest);
+  for (const std::string& text : texts) {
+    uint32_t count = 0;
+    uint32_t seen = 0;
+    std::vector<char> out(text.size() + 1);
+    const auto capacity = static_cast<uint32_t>(text.size());
+    ASSERT_EQ(FindExpressionEndN(text.c_str(), text.size(), out.data(), capacity, &count, &seen), 1);
+    const uint32_t stop = text.starts_with(nest) ? 55 * 20 : static_cast<uint32_t>(text.find(" b") + 2);
+    EXPECT_LE(seen, stop + stop / 4 + SCAN_FIRST_CHUNK) << text.substr(0, 40);
+  }
+}
+
 // With a length, the text is measured as if it ended there.
 TEST(Extent, MeasuringTheStartOfALongerText) {
   const char* seeds[] = {"x := f(a, b c) , d", "a <b>, c [1] (2)", "'a;b' + [c] ]", "f(a, (b + c) d"};
