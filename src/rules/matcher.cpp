@@ -175,10 +175,10 @@ int SharedOptionRun(FollowerMemo& m, PatternNode** node, const char** pos, Measu
   const auto key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(first));
   const auto startDistance = static_cast<uint32_t>(m.end - start);
   const uint32_t base = m.optionStepCount;
-  bool noted = true;  // every step is on the stack
   MatchReach step(start);  // the reads of one step at a time; what is missing, of all
   SweepReads total;        // of every step, and of the sweep taken up
   SweepReads taken;        // of the sweep taken up, from where this one began
+  SweepReads beyond;       // of the steps after the stack was full, whose places are not noted
   int result = 0;
   // The sweep taken up, and how much it found missing: when this one's steps
   // found nothing more, their places are noted as of that sweep.
@@ -220,18 +220,17 @@ int SharedOptionRun(FollowerMemo& m, PatternNode** node, const char** pos, Measu
     const bool ends = *p == '\0' || !ClauseMatchingAt(first, p, memo, &step, &reached);
     if (ends) result = EndOfRun(first, node, pos, p, memo, &step);
     total.Add(step.read, step.endsFrom, step.endsBy, step.everything, step.windowed);
-    if (noted && m.optionStepCount < FollowerMemo::OPTION_STEPS) {
+    if (m.optionStepCount < FollowerMemo::OPTION_STEPS)
       m.optionSteps[m.optionStepCount++] = {distance, Offset32(step.read), Offset32(step.endsFrom),
                                             Offset32(step.endsBy), step.everything, step.windowed};
-    } else {
-      noted = false;
-    }
+    else
+      beyond.Add(step.read, step.endsFrom, step.endsBy, step.everything, step.windowed);
     if (ends) break;
     p = reached;
   }
-  if (noted && m.serial == serial) {
-    // The sweep, then its places from the last back, each with what the rest
-    // of the sweep from there read.
+  if (m.serial == serial) {
+    // The sweep, then its places from the last noted back, each with what the
+    // rest of the sweep from there read (all the steps beyond it among them).
     uint32_t id = joined;
     if (!joinedAlike) {
       id = m.sweepCount++;
@@ -250,6 +249,7 @@ int SharedOptionRun(FollowerMemo& m, PatternNode** node, const char** pos, Measu
       }
     }
     SweepReads rest = taken;
+    rest.Add(beyond.read, beyond.endsFrom, beyond.endsBy, beyond.everything, beyond.windowed);
     for (uint32_t i = m.optionStepCount; i-- > base;) {
       const FollowerMemo::OptionStep& s = m.optionSteps[i];
       rest.Add(s.read == UINT32_MAX ? SIZE_MAX : s.read, s.endsFrom,

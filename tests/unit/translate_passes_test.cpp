@@ -290,6 +290,14 @@ TEST(Passes, SweepsOverOptionalClausesAreTakenUpWhereAnotherPassed) {
   Translate("#xtranslate y [y] + => q\n#xtranslate W => W V\n" + ys + "W +", &code);
   EXPECT_EQ(code, 21);
   EXPECT_LT(Ctx().clauseSweepSteps - before, 4u * 300 * TRANSLATION_LIMIT);
+  // A sweep along more places than are kept for one notes its first ones;
+  // the sweeps from there end at once (without: a full sweep for every token
+  // up to the last places kept, some four million places).
+  std::string many;
+  for (int i = 0; i < 5000; ++i) many += "y ";
+  before = Ctx().clauseSweepSteps;
+  EXPECT_EQ(Translate("#xtranslate y [y] + => q\n#xtranslate W => V\n" + many + "W +").substr(0, 6), "\n\ny y ");
+  EXPECT_LT(Ctx().clauseSweepSteps - before, 4u * 5000 * 3);
   // What a sweep found missing goes to every token that took it up: a change
   // that brings it in tries them again. Here a follower word and a follower
   // character of a marker in the clause, and the closer of a bracket the
