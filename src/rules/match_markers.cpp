@@ -96,11 +96,6 @@ FollowerMemo* ScopeOfTail(const char* text, size_t length) {
   return WithinScope(m, text, length) && text + length == m.end ? &m : nullptr;
 }
 
-// Slot of a distance (and a length) in the scope's tables.
-uint32_t ScopeSlot(uint32_t distance, uint32_t length, uint32_t slots) {
-  uint64_t key = (distance + (static_cast<uint64_t>(length) << 20)) * 0x9E3779B97F4A7C15ull;
-  return static_cast<uint32_t>(key >> 32) % slots;
-}
 
 // A new serial for a scope; slots keep theirs, so on wrapping they are emptied.
 uint32_t NewScopeSerial(FollowerMemo& m) {
@@ -701,8 +696,9 @@ FollowerMemo* ScopeOfText(const char* text) {
   return WithinScope(m, text, 0) ? &m : nullptr;
 }
 
-uint32_t ScopeSlotOf(uint32_t distance, uint64_t key, uint32_t slots) {
-  return static_cast<uint32_t>(((distance ^ key) * 0x9E3779B97F4A7C15ull) >> 32) % slots;
+uint32_t ScopeSlot(uint32_t distance, uint64_t key, uint32_t slots) {
+  const uint64_t mixed = (distance + (key << 20)) * 0x9E3779B97F4A7C15ull;
+  return static_cast<uint32_t>(mixed >> 32) % slots;
 }
 
 size_t TextLength(const char* text) {

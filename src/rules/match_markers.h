@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "exprscan/extent.h"
 #include "input/logical_lines.h"
 #include "rules/matcher.h"
 
@@ -154,10 +155,7 @@ struct FollowerMemo {
     int32_t result;
     uint32_t count;
     uint32_t seen;
-    uint32_t groupOpen;  // the ElementGroup found
-    uint32_t groupBefore;
-    uint32_t groupClosedAt;
-    uint8_t groupCloser;
+    ElementGroup group;
   };
   static constexpr uint32_t ELEMENTS = 512;
   Element elements[ELEMENTS];  // by a hash of the distance
@@ -174,8 +172,9 @@ struct FollowerMemo {
 // The open scope's memo when text lies within its text (and so ends where it
 // does), null otherwise.
 FollowerMemo* ScopeOfText(const char* text);
-// A slot of a scope table for a distance and a key.
-uint32_t ScopeSlotOf(uint32_t distance, uint64_t key, uint32_t slots);
+// The slot of a scope table for a distance (from the end of the text) and a
+// key (a length, a pattern node, or 0).
+uint32_t ScopeSlot(uint32_t distance, uint64_t key, uint32_t slots);
 
 // Opens a follower scope over text for its lifetime. The text must stay as it
 // is until the scope closes. A scope opened inside another replaces it, and

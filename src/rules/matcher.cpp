@@ -143,7 +143,8 @@ int EndOfRun(PatternNode* first, PatternNode** node, const char** pos, const cha
   return LookAhead(last->next, p, memo, reach);
 }
 
-uint32_t Offset32(size_t offset) { return offset < UINT32_MAX ? static_cast<uint32_t>(offset) : UINT32_MAX; }
+// An offset kept in 32 bits (Offset32), UINT32_MAX standing for further.
+size_t Widened(uint32_t offset) { return offset == UINT32_MAX ? SIZE_MAX : offset; }
 
 // What a sweep's steps read, in offsets from where it began.
 struct SweepReads {
@@ -160,6 +161,8 @@ struct SweepReads {
     everything = everything || all;
     windowed = windowed || window;
   }
+  void Add(const SweepReads& r) { Add(r.read, r.endsFrom, r.endsBy, r.everything, r.windowed); }
+  void Add(const MatchReach& r) { Add(r.read, r.endsFrom, r.endsBy, r.everything, r.windowed); }
 };
 
 // A run of optional clauses probed over a text of the open follower scope.
@@ -176,7 +179,6 @@ int SharedOptionRun(FollowerMemo& m, PatternNode** node, const char** pos, Measu
   const auto startDistance = static_cast<uint32_t>(m.end - start);
   const uint32_t base = m.optionStepCount;
   MatchReach step(start);  // the reads of one step at a time; what is missing, of all
-  SweepReads total;        // of every step, and of the sweep taken up
   SweepReads taken;        // of the sweep taken up, from where this one began
   SweepReads beyond;       // of the steps after the stack was full, whose places are not noted
   int result = 0;
@@ -186,28 +188,22 @@ int SharedOptionRun(FollowerMemo& m, PatternNode** node, const char** pos, Measu
   bool joinedAlike = false;
   const char* p = start;
   for (;;) {
-    step.read = 0;
-    step.endsFrom = 0;
-    step.endsBy = SIZE_MAX;
-    step.everything = false;
-    step.windowed = false;
-    step.gapTo = NO_GAP;  // a gap counts as read
+    step.ForgetReads();  // a gap counts as read
     const auto distance = static_cast<uint32_t>(m.end - p);
     const FollowerMemo::OptionPlace& place =
-        m.optionPlaces[ScopeSlotOf(distance, key, FollowerMemo::OPTION_PLACES)];
+        m.optionPlaces[ScopeSlot(distance, key, FollowerMemo::OPTION_PLACES)];
     if (place.serial == serial && place.first == first && place.distance == distance) {
       const FollowerMemo::OptionSweep& other = m.optionSweeps[place.sweep % FollowerMemo::OPTION_SWEEPS];
       if (other.serial == serial && other.id == place.sweep) {
         const size_t off = startDistance - distance;
-        taken.Add(off + place.read, off + place.endsFrom,
-                  place.endsBy == UINT32_MAX ? SIZE_MAX : off + place.endsBy, place.everything, place.windowed);
+        taken.Add(off + place.read, off + place.endsFrom, place.endsBy == UINT32_MAX ? SIZE_MAX : off + place.endsBy,
+                  place.everything, place.windowed);
         for (uint32_t i = 0; i < other.lackCount; ++i) step.Lacks(other.lacks[i]);
         for (uint32_t i = 0; i < other.lackWordCount; ++i) step.LacksWord(other.lackWords[i], other.lackWordLengths[i]);
         joined = place.sweep;
         joinedAlike =
             !step.everything && step.lackCount == other.lackCount && step.lackWordCount == other.lackWordCount;
         taken.everything = taken.everything || step.everything;  // what is missing overflowed
-        total.Add(taken.read, taken.endsFrom, taken.endsBy, taken.everything, taken.windowed);
         *node = const_cast<PatternNode*>(other.next);
         *pos = m.end - other.endDistance;
         result = other.result;
@@ -219,57 +215,56 @@ int SharedOptionRun(FollowerMemo& m, PatternNode** node, const char** pos, Measu
     const char* reached = p;
     const bool ends = *p == '\0' || !ClauseMatchingAt(first, p, memo, &step, &reached);
     if (ends) result = EndOfRun(first, node, pos, p, memo, &step);
-    total.Add(step.read, step.endsFrom, step.endsBy, step.everything, step.windowed);
     if (m.optionStepCount < FollowerMemo::OPTION_STEPS)
       m.optionSteps[m.optionStepCount++] = {distance, Offset32(step.read), Offset32(step.endsFrom),
                                             Offset32(step.endsBy), step.everything, step.windowed};
     else
-      beyond.Add(step.read, step.endsFrom, step.endsBy, step.everything, step.windowed);
+      beyond.Add(step);
     if (ends) break;
     p = reached;
   }
-  if (m.serial == serial) {
-    // The sweep, then its places from the last noted back, each with what the
-    // rest of the sweep from there read (all the steps beyond it among them).
-    uint32_t id = joined;
-    if (!joinedAlike) {
-      id = m.sweepCount++;
-      FollowerMemo::OptionSweep& sweep = m.optionSweeps[id % FollowerMemo::OPTION_SWEEPS];
-      sweep.id = id;
-      sweep.serial = serial;
-      sweep.next = *node;
-      sweep.endDistance = static_cast<uint32_t>(m.end - *pos);
-      sweep.result = result;
-      sweep.lackCount = step.lackCount;
-      memcpy(sweep.lacks, step.lacks, sizeof sweep.lacks);
-      sweep.lackWordCount = step.lackWordCount;
-      for (uint32_t i = 0; i < step.lackWordCount; ++i) {
-        sweep.lackWords[i] = step.lackWords[i];
-        sweep.lackWordLengths[i] = step.lackWordLengths[i];
-      }
+  // The sweep, then its places from the last noted back, each with what the
+  // rest of the sweep from there read (all the steps beyond it among them);
+  // the rest from the first is what the whole sweep read.
+  const bool noting = m.serial == serial;
+  uint32_t id = joined;
+  if (noting && !joinedAlike) {
+    id = m.sweepCount++;
+    FollowerMemo::OptionSweep& sweep = m.optionSweeps[id % FollowerMemo::OPTION_SWEEPS];
+    sweep.id = id;
+    sweep.serial = serial;
+    sweep.next = *node;
+    sweep.endDistance = static_cast<uint32_t>(m.end - *pos);
+    sweep.result = result;
+    sweep.lackCount = step.lackCount;
+    memcpy(sweep.lacks, step.lacks, sizeof sweep.lacks);
+    sweep.lackWordCount = step.lackWordCount;
+    for (uint32_t i = 0; i < step.lackWordCount; ++i) {
+      sweep.lackWords[i] = step.lackWords[i];
+      sweep.lackWordLengths[i] = step.lackWordLengths[i];
     }
-    SweepReads rest = taken;
-    rest.Add(beyond.read, beyond.endsFrom, beyond.endsBy, beyond.everything, beyond.windowed);
-    for (uint32_t i = m.optionStepCount; i-- > base;) {
-      const FollowerMemo::OptionStep& s = m.optionSteps[i];
-      rest.Add(s.read == UINT32_MAX ? SIZE_MAX : s.read, s.endsFrom,
-               s.endsBy == UINT32_MAX ? SIZE_MAX : s.endsBy, s.everything, s.windowed);
-      const uint32_t off = startDistance - s.distance;
-      const auto from = [off](size_t offset) {
-        return offset >= UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(offset > off ? offset - off : 0);
-      };
-      m.optionPlaces[ScopeSlotOf(s.distance, key, FollowerMemo::OPTION_PLACES)] = {
-          first, s.distance, serial, id, from(rest.read), from(rest.endsFrom), from(rest.endsBy),
-          rest.everything, rest.windowed};
-    }
+  }
+  SweepReads rest = taken;
+  rest.Add(beyond);
+  for (uint32_t i = m.optionStepCount; i-- > base;) {
+    const FollowerMemo::OptionStep& s = m.optionSteps[i];
+    rest.Add(Widened(s.read), s.endsFrom, Widened(s.endsBy), s.everything, s.windowed);
+    if (!noting) continue;
+    const uint32_t off = startDistance - s.distance;
+    const auto from = [off](size_t offset) {
+      return offset >= UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(offset > off ? offset - off : 0);
+    };
+    m.optionPlaces[ScopeSlot(s.distance, key, FollowerMemo::OPTION_PLACES)] = {
+        first, s.distance, serial, id, from(rest.read), from(rest.endsFrom), from(rest.endsBy),
+        rest.everything, rest.windowed};
   }
   m.optionStepCount = base;
   if (reach) {
-    if (total.everything) reach->ReadAll();
-    if (total.windowed) reach->windowed = true;
-    reach->Read(start, total.read);
-    reach->EndsFrom(start, total.endsFrom);
-    if (total.endsBy != SIZE_MAX) reach->EndsBy(start, total.endsBy);
+    if (rest.everything) reach->ReadAll();
+    if (rest.windowed) reach->windowed = true;
+    reach->Read(start, rest.read);
+    reach->EndsFrom(start, rest.endsFrom);
+    if (rest.endsBy != SIZE_MAX) reach->EndsBy(start, rest.endsBy);
     for (uint32_t i = 0; i < step.lackCount; ++i) reach->Lacks(step.lacks[i]);
     for (uint32_t i = 0; i < step.lackWordCount; ++i) reach->LacksWord(step.lackWords[i], step.lackWordLengths[i]);
   }
@@ -399,21 +394,17 @@ int ParameterElement(const char* text, size_t length, uint32_t* count, uint32_t*
   FollowerMemo::Element* known = nullptr;
   if (scope) {
     const auto distance = static_cast<uint32_t>(length);
-    known = &scope->elements[ScopeSlotOf(distance, 0, FollowerMemo::ELEMENTS)];
+    known = &scope->elements[ScopeSlot(distance, 0, FollowerMemo::ELEMENTS)];
     if (known->serial == scope->serial && known->distance == distance) {
       *count = known->count;
       *seen = known->seen;
-      group->open = known->groupOpen;
-      group->before = known->groupBefore;
-      group->closedAt = known->groupClosedAt;
-      group->closer = known->groupCloser;
+      *group = known->group;
       return known->result;
     }
   }
   const int result = FindListElementEndN(text, length, nullptr, LINE_BUFFER_SIZE - 1, count, seen, group);
   if (known)
-    *known = {static_cast<uint32_t>(length), scope->serial, result, *count, *seen,
-              group->open, group->before, group->closedAt, group->closer};
+    *known = {static_cast<uint32_t>(length), scope->serial, result, *count, *seen, *group};
   return result;
 }
 

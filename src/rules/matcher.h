@@ -14,6 +14,9 @@ constexpr uint32_t NO_GAP = UINT32_MAX;
 // Words found nowhere further on that a MatchReach keeps apart.
 constexpr uint32_t REACH_LACK_WORDS = 8;
 
+// An offset kept in 32 bits, UINT32_MAX for further.
+inline uint32_t Offset32(size_t offset) { return offset < UINT32_MAX ? static_cast<uint32_t>(offset) : UINT32_MAX; }
+
 // What a MatchReach tells, in offsets from its text kept in 32 bits
 // (UINT32_MAX for further).
 struct ReachKept {
@@ -97,6 +100,15 @@ struct MatchReach {
     if (After(at, n) < endsBy) endsBy = After(at, n);
   }
   void ReadAll() { everything = true; }
+  // Forgets what was read, and any gap, keeping what was found missing.
+  void ForgetReads() {
+    read = 0;
+    endsFrom = 0;
+    endsBy = SIZE_MAX;
+    everything = false;
+    windowed = false;
+    gapTo = NO_GAP;
+  }
   void Lacks(uint8_t c) {
     for (uint32_t i = 0; i < lackCount; ++i)
       if (lacks[i] == c) return;
@@ -133,9 +145,9 @@ struct MatchReach {
   // text (the words it lacks are kept).
   ReachKept Kept() const {
     const bool gap = gapTo != NO_GAP;
-    ReachKept kept{Kept32(read),
-                   Kept32(endsFrom),
-                   Kept32(endsBy),
+    ReachKept kept{Offset32(read),
+                   Offset32(endsFrom),
+                   Offset32(endsBy),
                    gap ? static_cast<uint32_t>(gapFrom) : 0,
                    gap ? static_cast<uint32_t>(gapTo) : NO_GAP,
                    gapCloser,
@@ -162,7 +174,6 @@ struct MatchReach {
   }
 
  private:
-  static uint32_t Kept32(size_t offset) { return offset < UINT32_MAX ? static_cast<uint32_t>(offset) : UINT32_MAX; }
   bool KeepLackedWord(const char* word, uint32_t length) {
     for (uint32_t i = 0; i < lackWordCount; ++i)
       if (lackWordLengths[i] == length && std::memcmp(lackWords[i], word, length) == 0) return true;
