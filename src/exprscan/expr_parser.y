@@ -6,6 +6,7 @@
 %define api.pure full
 %define api.prefix {qvppExpr}
 %define api.token.prefix {TK_}
+%lex-param {const void* yyssp} {const void* yyss}
 
 %code {
 #include "api/context.h"
@@ -17,7 +18,12 @@
 #define YYINITDEPTH 201
 #define YYMAXDEPTH 201
 
-static int qvppExprlex(QVPPEXPRSTYPE*) { return qvpp::NextExprToken(); }
+/* The scanner is told, with every token asked for, the state the parser is
+   in and how many states its stack holds: the two pointers the lexer
+   parameters name are the generated parser's own, the top and the bottom
+   of its state stack. */
+#define qvppExprlex(value, top, bottom) \
+  qvpp::NextExprTokenAfter(static_cast<int>(*(top)), static_cast<int>((top) - (bottom)))
 
 /* Syntax error or full stack: nothing is shown, the scanner starts clean. */
 static void qvppExprerror(const char*) { qvpp::ResetScanner(); }
@@ -167,8 +173,10 @@ static_assert(SameCode(TK_NUMBER, TOK_NUMBER) && SameCode(TK_PARAMLIST, TOK_PARA
               "token codes of the scanner and the parser differ");
 
 int ExprParse() {
-  ++Ctx().scan.parses;
-  return qvppExprparse() == 0 ? 0 : 1;
+  ExprScanState& s = Ctx().scan;
+  ++s.parses;
+  s.parseStatus = qvppExprparse();
+  return s.parseStatus == 0 ? 0 : 1;
 }
 
 }  // namespace qvpp

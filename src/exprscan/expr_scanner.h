@@ -41,10 +41,18 @@ enum ExprTokenCode : int {
   TOK_ALIAS = 285,  // ->
 };
 
+// "(", "{" and "[" tokens.
+constexpr bool IsOpenerToken(int code) { return code == '(' || code == '{' || code == '['; }
+
 // Next token request starts from a clean scanner; an operand is expected.
 void ResetScanner();
 // Code of the next token; sets the token start and end.
 int NextExprToken();
+// The same for the parser, which is in the given state with stack states on
+// its stack, having taken the token before. Of the first parse of a list
+// element over a tail of the group scope's text, the end token when that
+// token is a bracket another parse over the text found open to its end.
+int NextExprTokenAfter(int state, int stack);
 // Points the scanner at the first `limit` bytes of the buffer and resets it;
 // the tokens of the next parse are recorded in the marks.
 void BeginScan(uint32_t limit);
@@ -55,8 +63,9 @@ void BeginScanOf(const char* source, uint32_t sourceLength, uint32_t limit);
 int ExprParse();
 // After a parse of the buffer (the text followed by ";"), shortens the text
 // from its end until a prefix parses; 1 if one does, with the token start
-// where that parse ended, else 0 with the token start 0.
-int ShrinkToExpression();
+// where that parse ended, else 0 with the token start 0. Cuts of failAbove
+// characters or more are known not to parse.
+int ShrinkToExpression(uint32_t failAbove = UINT32_MAX);
 
 // Where a dotted word (text, length characters) is cut before a logical
 // operator, 0 for none. ".OR." is looked for first, so a.and.b.or.c is cut

@@ -4,6 +4,7 @@
 #include "exprscan/extent.h"
 
 #include <cstring>
+#include <utility>
 
 #include "api/context.h"
 #include "exprscan/expr_scanner.h"
@@ -308,6 +309,52 @@ uint32_t GroupEnd(const char* text, uint32_t length, uint32_t opener, uint32_t p
   return end;
 }
 
+// After the first parse of a list element over the tail of the group scope's
+// text from base on (length characters), which failed at a token: what the
+// parses over later tails need of it (KnownOpenAt).
+void NoteOpenBrackets(uint32_t base) {
+  ExprScanState& s = Scan();
+  const uint32_t failed = s.markCount - 1;  // the mark of the token it failed at
+  s.openFrom = base;
+  s.openFailStart = base + s.tokenStart;
+  s.openFailEnd = base + s.tokenEnd;
+  s.openFailReach = base + s.reach;
+  s.openFailCode = s.lastCode;
+  s.openSeen = base + s.seen;
+  s.openUnsafe = 0;
+  uint32_t k = 0;
+  for (uint32_t i = 0; i < s.tokenEnd && i < s.sourceLength; ++i) {
+    const int c = UChar(s.source[i]);
+    if (c != ')' && c != '}' && c != ']') continue;
+    while (s.marks[k].end <= i) ++k;  // the token i belongs to
+    const ScanMark& m = s.marks[k];
+    if (m.code != c || m.end != i + 1 || m.reach != i + 1) s.openUnsafe = base + i + 1;
+  }
+  // Walked back: an opener stays open when no later token taken ends below its depth.
+  uint32_t n = 0;
+  int32_t lowest = INT32_MAX;
+  for (k = failed; k-- > 0;) {
+    const ScanMark& m = s.marks[k];
+    if (IsOpenerToken(m.code) && !m.inBracket && m.reach == m.end && m.depth <= lowest)
+      s.open[n++] = OpenBracket{base + m.end, s.parserState[k], s.parserStack[k]};
+    if (m.depth < lowest) lowest = m.depth;
+  }
+  for (uint32_t i = 0; i < n / 2; ++i) std::swap(s.open[i], s.open[n - 1 - i]);
+  s.openCount = n;
+}
+
+// What a parse over the tail from base on (length characters) depended on
+// at most when it read as far as the one noted, which depended on the scope's
+// text up to seen: as far as the scanner's read that reaches there goes, or
+// the end.
+uint32_t SeenAsNoted(uint32_t base, uint32_t length, uint32_t seen) {
+  const uint32_t at = seen - base;
+  if (at > length) return at;
+  uint32_t read = 0;
+  while (ScanReadEnd(read) < at) ++read;
+  return ScanReadEnd(read) < length + 1 ? ScanReadEnd(read) : length + 1;
+}
+
 }  // namespace
 
 void SetGroupScope(const char* text, uint32_t length) {
@@ -318,6 +365,8 @@ void SetGroupScope(const char* text, uint32_t length) {
     s.groupFrom[k] = UINT32_MAX;
     s.groupAt[k] = 0;
   }
+  s.openFrom = UINT32_MAX;
+  s.openCount = 0;
 }
 
 void BeginScan(uint32_t limit) { BeginScanOf(Scan().buffer, limit, limit); }
@@ -340,6 +389,8 @@ void BeginScanOf(const char* source, uint32_t sourceLength, uint32_t limit) {
   s.recording = 1;
   s.depth = 0;
   s.markCount = 0;
+  s.openArmed = 0;
+  s.openStop = 0;
   for (uint32_t& within : s.runWithin) within = 0;
   ResetScanner();
 }
@@ -420,10 +471,11 @@ namespace {
 //   takes in a logical operator, so they match less than the dotted word.
 class ShrinkGuide {
  public:
-  explicit ShrinkGuide(ExprScanState& s) : s_(s), kept_(s.markCount) {
+  // failedMarked: the last of the marks is the token the parse failed at.
+  ShrinkGuide(ExprScanState& s, bool failedMarked) : s_(s), kept_(s.markCount) {
     const uint32_t length = s.limit - 1;  // the text, without its ";"
     const bool name = s.lastCode == TOK_IDENT || s.lastCode == TOK_MACRO || s.lastCode == TOK_PATHWORD;
-    const bool marked = s.markCount > 0 && s.markCount < SCAN_TOKENS_MAX && s.tokenEnd <= length;
+    const bool marked = failedMarked && s.markCount > 0 && s.markCount < SCAN_TOKENS_MAX && s.tokenEnd <= length;
     const int first = marked ? UChar(s.source[s.tokenStart]) : 0;
     if (marked && name && IsIdentStart(first)) {
       FailedAt(s.tokenStart);
@@ -711,11 +763,13 @@ bool ParseCut(uint32_t cut) {
 // every cut from r to k, the same tokens up to where it stopped, by the
 // argument above: those cuts end the same way, so the search goes on below
 // r. Of the cuts below, those that ShrinkGuide rules out are passed over.
-int ShrinkToExpression() {
+int ShrinkToExpression(uint32_t failAbove) {
   ExprScanState& s = Scan();
   if (s.limit <= 1) return 0;
-  ShrinkGuide guide(s);
+  // Below failAbove the marks end before the token the parse failed at.
+  ShrinkGuide guide(s, failAbove == UINT32_MAX);
   uint32_t cut = s.limit - 1;  // where the ";" of the last parse stands
+  if (failAbove < cut) cut = failAbove;
   for (;;) {
     if (s.reach > 0 && s.reach < cut) cut = s.reach;
     do cut = guide.Below(cut);
@@ -801,7 +855,30 @@ int FindListElementEndN(const char* text, size_t length, char* out, uint32_t cap
     return 1;
   }
   LoadText(text, length);
+  const bool scoped = InGroupScope(text, static_cast<uint32_t>(length));
+  const auto base = scoped ? static_cast<uint32_t>(text - s.groupScope) : 0;
+  if (scoped && s.openCount > 0 && s.openFrom <= base) {
+    s.openArmed = 1;
+    s.openBase = base;
+    s.openNext = 0;
+  }
   bool accepted = ExprParse() == 0;
+  uint32_t failAbove = UINT32_MAX;
+  if (s.openStop) {
+    // Stopped after an opener known to stay open: the whole parse would have
+    // failed at the token the earlier one failed at, and no cut from the
+    // opener on parses.
+    accepted = false;
+    failAbove = s.openStop;
+    s.tokenStart = s.openFailStart - base;
+    s.tokenEnd = s.openFailEnd - base;
+    s.reach = s.openFailReach - base;
+    s.lastCode = s.openFailCode;
+    const uint32_t seen = SeenAsNoted(base, static_cast<uint32_t>(length), s.openSeen);
+    if (seen > s.seen) s.seen = seen;
+  } else if (scoped && s.parseStatus == 1 && s.markCount > 0 && s.markCount < SCAN_TOKENS_MAX) {
+    NoteOpenBrackets(base);
+  }
   s.seenAll = s.seen;
   uint32_t end = s.tokenStart;
   int c = end < s.sourceLength ? UChar(s.source[end]) : ';';
@@ -811,7 +888,7 @@ int FindListElementEndN(const char* text, size_t length, char* out, uint32_t cap
     // A bracketed group right after the expression belongs to the element.
     end = GroupEnd(s.source, s.sourceLength, end, parsed, &s.seenAll, &taken);
   } else if (!accepted && c != ',') {
-    ShrinkToExpression();
+    ShrinkToExpression(failAbove);
     end = s.tokenStart;
   }
   end = DropBlanks(end);

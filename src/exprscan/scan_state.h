@@ -42,6 +42,14 @@ struct ScanMark {
   int32_t code;       // the token's code
 };
 
+// An opener that a parse over a tail of the group scope's text took and no
+// later token of it closed, with what the parser held once it had taken it.
+struct OpenBracket {
+  uint32_t end;    // offset after it in the scope's text
+  int32_t state;   // the parser's state
+  int32_t stack;   // and the number of states on its stack
+};
+
 // An extent measured earlier, with the characters its parse depended on: the
 // same characters give the same extent wherever they are found again (a line
 // rewritten by a pass moves the unchanged text, an included file repeats it).
@@ -96,6 +104,12 @@ struct ExprScanState {
   uint32_t markCount;             // tokens recorded in marks
   ScanMark marks[SCAN_TOKENS_MAX];  // the tokens of the measurement's first parse
   uint32_t parses;                // parses run so far; wraps (tests compare counts)
+  uint32_t tokens;                // tokens handed to the parser so far; wraps (tests compare counts)
+  int parseStatus;                // what the generated parser returned last: 0, 1 (no parse) or 2 (stack full)
+  // The parser's state and the number of states on its stack once it had
+  // taken each token of the marks (as it asked for the next one).
+  int32_t parserState[SCAN_TOKENS_MAX];
+  int32_t parserStack[SCAN_TOKENS_MAX];
   uint32_t pathRunEnd;            // end of the run of path characters last looked at
   int pathRunSlash;               // that run is followed by a backslash
   // Of the runs of path characters, of path characters and backslashes, of
@@ -124,6 +138,29 @@ struct ExprScanState {
   uint32_t groupScopeLength;
   uint32_t groupFrom[5];
   uint32_t groupAt[5];
+  // Of the group scope's text: the first parse of a list element over a
+  // tail of it from openFrom on that failed at a token (not with its stack
+  // full; none: UINT32_MAX), that token, what the parse depended on, the
+  // openers no token it took after them closed (in order), and where a ")",
+  // "}" or "]" up to the failed token's end that is not a closer token of its
+  // own stands last (the offset after it; 0: none); offsets in the scope's
+  // text. The first parse of a list element over a later tail (openArmed,
+  // from openBase on) looks for its openers there (from openNext on) and
+  // stops after one it finds (openStop: the offset in its text after that
+  // opener; 0: none).
+  uint32_t openFrom;
+  uint32_t openCount;
+  uint32_t openUnsafe;
+  uint32_t openFailStart;
+  uint32_t openFailEnd;
+  uint32_t openFailReach;
+  int32_t openFailCode;
+  uint32_t openSeen;
+  OpenBracket open[SCAN_TOKENS_MAX];
+  int openArmed;
+  uint32_t openBase;
+  uint32_t openNext;
+  uint32_t openStop;
 };
 
 }  // namespace qvpp

@@ -540,6 +540,79 @@ TEST(Extent, GroupsSearchedInAScopeEndAsAlone) {
   SetGroupScope(nullptr, 0);
 }
 
+// A parse over a tail of a group scope's text that fails at a token tells
+// the parses over later tails that reach one of its openers that stayed open
+// in the same parser state where they will fail: they stop there. Every tail
+// still comes out as it does alone (what it depends on, at least as much),
+// in whatever order the tails are measured, and the tails of a nest of calls
+// left open, measured from the first on, take a fraction of the tokens.
+TEST(Extent, TailsOfOpenNestsInAScopeEndAsAlone) {
+  auto repeat = [](const std::string& piece, int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += piece;
+    return text;
+  };
+  const std::string nest = repeat("h+ EIGHT(,,,,,", 30);  // within the parser's stack
+  const std::string lines[] = {
+      nest + "z",                     // fails at the end
+      nest + "z) #x y",               // at an operator
+      nest + "z 1 (2)",               // at an opener, whose group the element takes
+      nest + "z a b",                 // at a name
+      nest + "z, 1 ; 2",              // at a ";"
+      nest + "f( 1 <a)> x",           // at a name in angle brackets, which holds a closer
+      repeat("!+efiC> SUM(  ", 30),   // a call in a comparison in a negation
+      repeat("f( '(', g( ')', ", 12) + "x",         // closers in strings
+      repeat("{ a, { b, x[ 1, {|a| f( ", 8) + "2",  // braces, subscripts, blocks
+      repeat("a(", 150) + "1",        // deeper than the parser's stack
+  };
+  auto clearMemo = [] {
+    ExprScanState& s = Ctx().scan;
+    std::memset(s.extentMemo, 0, sizeof s.extentMemo);
+    std::memset(s.extentDepth, 0, sizeof s.extentDepth);
+  };
+  for (const std::string& line : lines) {
+    const auto length = static_cast<uint32_t>(line.size());
+    struct Measured {
+      uint32_t count, seen, open, closedAt;
+    };
+    auto measure = [&](uint32_t at) {
+      uint32_t count = 0;
+      uint32_t seen = 0;
+      ElementGroup group;
+      EXPECT_EQ(FindListElementEndN(line.c_str() + at, length - at, nullptr, 20479, &count, &seen, &group), 1);
+      return Measured{count, seen, group.open, group.closedAt};
+    };
+    std::vector<Measured> alone;
+    SetGroupScope(nullptr, 0);
+    clearMemo();
+    uint32_t tokens = Ctx().scan.tokens;
+    for (uint32_t at = 0; at < length; ++at) alone.push_back(measure(at));
+    const uint32_t tokensAlone = Ctx().scan.tokens - tokens;
+    std::vector<uint32_t> order;
+    for (uint32_t at = 0; at < length; ++at) order.push_back(at);
+    std::mt19937 random(11);
+    for (int round = 0; round < 3; ++round) {
+      if (round == 1) std::reverse(order.begin(), order.end());
+      if (round == 2) std::shuffle(order.begin(), order.end(), random);
+      clearMemo();
+      SetGroupScope(line.c_str(), length);
+      tokens = Ctx().scan.tokens;
+      for (const uint32_t at : order) {
+        const Measured m = measure(at);
+        const Measured& a = alone[at];
+        EXPECT_EQ(m.count, a.count) << line << " at " << at << " round " << round;
+        EXPECT_GE(m.seen, a.seen) << line << " at " << at << " round " << round;
+        EXPECT_EQ(m.open, a.open) << line << " at " << at << " round " << round;
+        EXPECT_EQ(m.closedAt, a.closedAt) << line << " at " << at << " round " << round;
+      }
+      if (round == 0 && &line == &lines[0]) {
+        EXPECT_LT(Ctx().scan.tokens - tokens, tokensAlone / 10);
+      }
+    }
+  }
+  SetGroupScope(nullptr, 0);
+}
+
 TEST(Extent, ElementsTakingABracketedGroup) {
   const std::string filler(80, 'c');  // reaches past the parser's first read
   const struct {
