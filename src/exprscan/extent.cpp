@@ -156,6 +156,7 @@ const ExtentMemoEntry* Probe(uint64_t key, const char* text, uint32_t length, in
     if (e.key != key || e.element != element) continue;
     if (e.seen > e.length ? e.length != length : e.seen > length) continue;
     if (!Intact(e.at)) continue;
+    if (e.lack != NO_LACK && (e.lack > length || std::memchr(text + e.lack, ']', length - e.lack))) continue;
     // Texts alike at their start (they share the key) differ most often at their end: that is compared first.
     const char* kept = s.extentRing + e.at % EXTENT_RING_SIZE;
     const uint32_t n = KeptOf(e);
@@ -204,10 +205,11 @@ void File(ExtentMemoEntry entry, uint64_t key) {
 // Records an extent with the characters it depended on: under the first key
 // and the length when they reach the text's end, else under the key of the
 // level they reach.
-void RememberExtent(TextKeys& keys, uint32_t end, uint32_t seen, int element, uint32_t opener = NO_GROUP) {
+void RememberExtent(TextKeys& keys, uint32_t end, uint32_t seen, int element, uint32_t opener = NO_GROUP,
+                    uint32_t lack = NO_LACK) {
   ExprScanState& s = Scan();
   const uint32_t length = keys.length();
-  ExtentMemoEntry entry{0, 0, seen, length, end, element, opener};
+  ExtentMemoEntry entry{0, 0, seen, length, end, element, opener, lack};
   const uint32_t kept = KeptOf(entry);
   // The characters are written in one piece: a piece that would run past the
   // end of the ring starts again at its beginning.
@@ -321,6 +323,7 @@ void NoteOpenBrackets(uint32_t base) {
   s.openFailReach = base + s.reach;
   s.openFailCode = s.lastCode;
   s.openSeen = base + s.seen;
+  s.openLack = s.bracketLack == NO_LACK ? NO_LACK : base + s.bracketLack;
   s.openUnsafe = 0;
   uint32_t k = 0;
   for (uint32_t i = 0; i < s.tokenEnd && i < s.sourceLength; ++i) {
@@ -355,6 +358,18 @@ uint32_t SeenAsNoted(uint32_t base, uint32_t length, uint32_t seen) {
   return ScanReadEnd(read) < length + 1 ? ScanReadEnd(read) : length + 1;
 }
 
+// Tells a finder's caller what the measurement depended on: the leading
+// characters seen, and, when the caller takes it apart (lack), the offset
+// from which it relied on no "]" up to the end; else that counts as the end.
+void TellSeen(uint32_t length, uint32_t seenHere, uint32_t lackHere, uint32_t* seen, uint32_t* lack) {
+  if (lack) {
+    *lack = lackHere;
+  } else if (lackHere != NO_LACK && seenHere < length + 1) {
+    seenHere = length + 1;
+  }
+  if (seen) *seen = seenHere;
+}
+
 }  // namespace
 
 void SetGroupScope(const char* text, uint32_t length) {
@@ -386,6 +401,7 @@ void BeginScanOf(const char* source, uint32_t sourceLength, uint32_t limit) {
     s.closerAt[k] = 0;
   }
   s.seen = 0;
+  s.bracketLack = NO_LACK;
   s.recording = 1;
   s.depth = 0;
   s.markCount = 0;
@@ -792,9 +808,10 @@ int FindListElementEnd(const char* text, char* out, uint32_t capacity, uint32_t*
 }
 
 int FindExpressionEndN(const char* text, size_t length, char* out, uint32_t capacity, uint32_t* count,
-                       uint32_t* seen) {
+                       uint32_t* seen, uint32_t* lack) {
   if (!text || !out || !count) return 0;
   *count = 0;
+  if (lack) *lack = NO_LACK;
   if (length > SCAN_TEXT_MAX) {
     Empty(out, count);
     if (seen) *seen = 0;
@@ -803,18 +820,21 @@ int FindExpressionEndN(const char* text, size_t length, char* out, uint32_t capa
   ExprScanState& s = Scan();
   uint32_t end;
   uint32_t recalledSeen;
+  uint32_t recalledLack;
   TextKeys keys(text, static_cast<uint32_t>(length), 0);
   if (const ExtentMemoEntry* known = RecallExtent(keys, 0)) {
     end = known->end;
     recalledSeen = known->seen;
+    recalledLack = known->lack;
   } else {
     LoadText(text, length);
     ExprParse();
     end = DropBlanks(s.tokenStart);
-    RememberExtent(keys, end, s.seen, 0);
+    RememberExtent(keys, end, s.seen, 0, NO_GROUP, s.bracketLack);
     recalledSeen = s.seen;
+    recalledLack = s.bracketLack;
   }
-  if (seen) *seen = recalledSeen;
+  TellSeen(static_cast<uint32_t>(length), recalledSeen, recalledLack, seen, lack);
   uint32_t n = end < capacity ? end : capacity;
   std::memcpy(out, text, n);
   out[n] = '\0';
@@ -823,10 +843,11 @@ int FindExpressionEndN(const char* text, size_t length, char* out, uint32_t capa
 }
 
 int FindListElementEndN(const char* text, size_t length, char* out, uint32_t capacity, uint32_t* count,
-                        uint32_t* seen, ElementGroup* group) {
+                        uint32_t* seen, ElementGroup* group, uint32_t* lack) {
   if (!text || !count) return 0;
   *count = 0;
   if (group) *group = ElementGroup{};
+  if (lack) *lack = NO_LACK;
   if (length > SCAN_TEXT_MAX) {
     Empty(out, count);
     if (seen) *seen = 0;
@@ -845,7 +866,7 @@ int FindListElementEndN(const char* text, size_t length, char* out, uint32_t cap
                                              &recalledSeen, &taken));
       if (group) *group = taken;
     }
-    if (seen) *seen = recalledSeen;
+    TellSeen(static_cast<uint32_t>(length), recalledSeen, known->lack, seen, lack);
     uint32_t n = recalled < capacity ? recalled : capacity;
     if (out) {
       std::memcpy(out, text, n);
@@ -876,17 +897,31 @@ int FindListElementEndN(const char* text, size_t length, char* out, uint32_t cap
     s.lastCode = s.openFailCode;
     const uint32_t seen = SeenAsNoted(base, static_cast<uint32_t>(length), s.openSeen);
     if (seen > s.seen) s.seen = seen;
+    if (s.openLack != NO_LACK) {
+      // It relied on no "]" from there on (from the start of this text, when
+      // there lies before it): so does this one.
+      const uint32_t lack = s.openLack > base ? s.openLack - base : 0;
+      if (lack < s.bracketLack) s.bracketLack = lack;
+    }
   } else if (scoped && s.parseStatus == 1 && s.markCount > 0 && s.markCount < SCAN_TOKENS_MAX) {
     NoteOpenBrackets(base);
   }
   s.seenAll = s.seen;
+  uint32_t bracketLack = s.bracketLack;  // of this first parse (the shrinking parses start afresh)
   uint32_t end = s.tokenStart;
   int c = end < s.sourceLength ? UChar(s.source[end]) : ';';
   ElementGroup taken;
-  const uint32_t parsed = s.seenAll;
+  uint32_t parsed = s.seenAll;
   if (CloserOf(c)) {
     // A bracketed group right after the expression belongs to the element.
-    end = GroupEnd(s.source, s.sourceLength, end, parsed, &s.seenAll, &taken);
+    const uint32_t opener = end;
+    end = GroupEnd(s.source, s.sourceLength, opener, parsed, &s.seenAll, &taken);
+    if (taken.open != NO_GROUP && bracketLack != NO_LACK) {
+      // A gap tells of no "]" it lacks: the parse counts as having read all.
+      bracketLack = NO_LACK;
+      parsed = static_cast<uint32_t>(length) + 1;
+      end = GroupEnd(s.source, s.sourceLength, opener, parsed, &s.seenAll, &taken);
+    }
   } else if (!accepted && c != ',') {
     ShrinkToExpression(failAbove);
     end = s.tokenStart;
@@ -895,8 +930,8 @@ int FindListElementEndN(const char* text, size_t length, char* out, uint32_t cap
   // Of an element that took a group with a gap, the parse is kept, with the
   // opener; a recall searches the group in its own text.
   const bool gap = taken.open != NO_GROUP;
-  RememberExtent(keys, end, gap ? parsed : s.seenAll, 1, taken.open);
-  if (seen) *seen = s.seenAll;
+  RememberExtent(keys, end, gap ? parsed : s.seenAll, 1, taken.open, bracketLack);
+  TellSeen(static_cast<uint32_t>(length), s.seenAll, bracketLack, seen, lack);
   if (group) *group = taken;
   CopyExtent(end, out, capacity, count);
   return 1;

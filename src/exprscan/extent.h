@@ -39,10 +39,14 @@ struct ElementGroup {
 // gap there (characters past before that it did not read). A list
 // element's out may be null: only *count is set, the element being the
 // text's first *count characters.
+// With lack, a dependence on there being no "]" from some offset of the text
+// up to its end, wherever that lies (a "[" that opened no bracket string for
+// want of one), is told there apart (UINT32_MAX: none) instead of counting
+// in seen as the end of the text. A group with a gap comes with none.
 int FindExpressionEndN(const char* text, size_t length, char* out, uint32_t capacity, uint32_t* count,
-                       uint32_t* seen = nullptr);
+                       uint32_t* seen = nullptr, uint32_t* lack = nullptr);
 int FindListElementEndN(const char* text, size_t length, char* out, uint32_t capacity, uint32_t* count,
-                        uint32_t* seen = nullptr, ElementGroup* group = nullptr);
+                        uint32_t* seen = nullptr, ElementGroup* group = nullptr, uint32_t* lack = nullptr);
 
 // Releases the scanner's own state (created on the first measurement); the
 // next measurement creates it again.

@@ -50,6 +50,9 @@ struct OpenBracket {
   int32_t stack;   // and the number of states on its stack
 };
 
+// No offset from which a parse relied on there being no "]" to the end of its text.
+constexpr uint32_t NO_LACK = UINT32_MAX;
+
 // An extent measured earlier, with the characters its parse depended on: the
 // same characters give the same extent wherever they are found again (a line
 // rewritten by a pass moves the unchanged text, an included file repeats it).
@@ -68,6 +71,7 @@ struct ExtentMemoEntry {
   int32_t element;  // measured as a list element (else as an expression)
   uint32_t open;    // of a list element that took a group with a gap: its opener (seen: what
                     // the parse depended on), else NO_GROUP
+  uint32_t lack;    // the parse relied on no "]" from here to the end of the text (NO_LACK: did not)
 };
 // Of texts of one first key, the levels past the first that entries were
 // filed at, and where the last such entry's characters went in the ring:
@@ -124,6 +128,10 @@ struct ExprScanState {
   uint32_t closerFrom[3];         // where the search for the next ', " and ] began
   uint32_t closerAt[3];           // the ', " and ] found there, or the source length for none
   uint32_t seen;                  // leading positions this parse depended on so far
+  // Where this parse (the first of a measurement) relied from on there being
+  // no "]" up to the end of its text, a "[" having opened no bracket string
+  // for want of one; those characters are not in seen. NO_LACK: it did not.
+  uint32_t bracketLack;
   int32_t lastCode;               // code of the token handed to the parser last
   uint32_t seenAll;               // the same over every parse of a list element's measurement
   ExtentMemoEntry extentMemo[EXTENT_MEMO_SETS * EXTENT_MEMO_WAYS];  // extents measured before
@@ -156,6 +164,7 @@ struct ExprScanState {
   uint32_t openFailReach;
   int32_t openFailCode;
   uint32_t openSeen;
+  uint32_t openLack;  // its bracketLack, in the scope's text
   OpenBracket open[SCAN_TOKENS_MAX];
   int openArmed;
   uint32_t openBase;

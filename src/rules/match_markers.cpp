@@ -570,6 +570,15 @@ void NoteFollowerReads(MatchReach* reach, FollowerText& ft, const PatternNode* x
   }
 }
 
+// Followers whose search only reads the text up to where it found one, or
+// all of it (those FindCharFollower looks for plainly, and those it does not
+// look for): at most this many are told apart by Measure.
+constexpr uint32_t PLAIN_FOLLOWERS = 8;
+
+bool PlainFollower(const PatternNode* x) {
+  return NodeKind(x) == PAT_CHAR && x->value.ch < 256 && !SpecialTokenText(x->value.ch);
+}
+
 // MeasureMarkerText without the memo. Only a follower within the first
 // MEASURABLE_LENGTH characters can leave a text the extent finders measure,
 // so occurrences further on are not looked for (except by restricted
@@ -583,36 +592,66 @@ int Measure(PatternList* follow, const char* text, char* dest, uint32_t capacity
     return 0;
   }
 
+  // When every follower is plain, a text no longer than is measured holds
+  // none of them before the nearest (the text measured is cut there), and a
+  // measurement that depends on fewer characters than that text holds comes
+  // out the same wherever the nearest one stands beyond them: their searches
+  // are then noted only as what the measurement read (Plain below).
+  struct FollowerFound {
+    const PatternNode* x;
+    bool hit;
+    size_t d;
+  };
+  FollowerFound found[PLAIN_FOLLOWERS];
+  uint32_t foundCount = 0;
+  bool plain = reach && length <= MEASURABLE_LENGTH;
+  bool cutAtBracket = false;  // "]" is one of them
+  uint32_t followers = 0;
+  for (const PatternNode* x = follow->first; x && plain; x = x->next) {
+    plain = followers++ < PLAIN_FOLLOWERS && PlainFollower(x);
+    cutAtBracket = cutAtBracket || (plain && x->value.ch == ']');
+  }
   size_t measuredLength = length;
+  FollowerText ft;
   if (follow->first) {
-    FollowerText ft;
     ft.text = text;
     ft.length = length;
     ft.window = length < MEASURABLE_LENGTH + 1 ? length : MEASURABLE_LENGTH + 1;
     ft.memo = memo;
     ft.scope = ScopeOfTail(text, length);
     ft.cache = cache;
-    bool found = false;
+    bool hitAny = false;
     size_t nearest = 0;
     for (const PatternNode* x = follow->first; x; x = x->next) {
       size_t d = 0;
       const bool hit = FindFollowerIn(ft, x, &d);
-      if (reach) NoteFollowerReads(reach, ft, x, hit, d);
+      if (plain)
+        found[foundCount++] = FollowerFound{x, hit, d};
+      else if (reach)
+        NoteFollowerReads(reach, ft, x, hit, d);
       if (!hit) continue;
-      if (d == 0) return 0;  // a follower right here: the marker would be empty
-      if (!found || d < nearest) nearest = d;
-      found = true;
+      if (d == 0) {
+        // A follower right here: the marker would be empty.
+        for (uint32_t i = 0; plain && i < foundCount; ++i)
+          NoteFollowerReads(reach, ft, found[i].x, found[i].hit, found[i].d);
+        return 0;
+      }
+      if (!hitAny || d < nearest) nearest = d;
+      hitAny = true;
     }
-    if (found && nearest < length) measuredLength = nearest;
+    if (hitAny && nearest < length) measuredLength = nearest;
   }
   // An empty extent of a text too long to measure says nothing about the
   // text; the marker then takes nothing (a list ends) rather than an empty item.
-  if (reach && measuredLength == length) reach->LongerThan(text, length, MEASURABLE_LENGTH);
+  if (reach && !plain && measuredLength == length) reach->LongerThan(text, length, MEASURABLE_LENGTH);
   if (measuredLength > MEASURABLE_LENGTH) return 0;
   // The extent of the same characters in the scope's unchanged text is known
   // when some rule measured them before.
   FollowerMemo& scope = Ctx().followerMemo;
   FollowerMemo::Extent* shared = nullptr;
+  uint32_t seen = 0;
+  uint32_t lack = NO_LACK;
+  bool known = false;
   if (WithinScope(scope, text, measuredLength)) {
     const auto measured = static_cast<uint32_t>(measuredLength);
     const auto distance = static_cast<uint32_t>(scope.end - text);
@@ -622,21 +661,35 @@ int Measure(PatternList* follow, const char* text, char* dest, uint32_t capacity
       *count = shared->count;
       memcpy(dest, text, shared->count);
       dest[shared->count] = '\0';
-      if (reach) reach->Read(text, shared->seen);
-      return 1;
+      seen = shared->seen;
+      lack = shared->lack;
+      known = true;
     }
   }
-  // The measured text is shorter than capacity, so one byte is left for the
-  // terminator the extent finders write after it.
-  uint32_t seen = 0;
-  if (variant == MEASURE_EXPRESSION)
-    FindExpressionEndN(text, measuredLength, dest, capacity - 1, count, &seen);
-  else
-    FindListElementEndN(text, measuredLength, dest, capacity - 1, count, &seen);
-  if (reach) reach->Read(text, seen);
-  if (shared)
-    *shared = {static_cast<uint32_t>(scope.end - text), static_cast<uint32_t>(measuredLength), capacity, *count,
-               seen, variant, scope.serial};
+  if (!known) {
+    // The measured text is shorter than capacity, so one byte is left for the
+    // terminator the extent finders write after it.
+    if (variant == MEASURE_EXPRESSION)
+      FindExpressionEndN(text, measuredLength, dest, capacity - 1, count, &seen, &lack);
+    else
+      FindListElementEndN(text, measuredLength, dest, capacity - 1, count, &seen, nullptr, &lack);
+    if (shared)
+      *shared = {static_cast<uint32_t>(scope.end - text), static_cast<uint32_t>(measuredLength), capacity, *count,
+                 seen, lack, variant, scope.serial};
+  }
+  if (!reach) return 1;
+  // A text cut at a "]" follower holds none; else relying on none up to the
+  // end is relying on the end.
+  if (lack != NO_LACK && !(plain && cutAtBracket) && seen < measuredLength + 1)
+    seen = static_cast<uint32_t>(measuredLength) + 1;
+  if (plain && seen <= measuredLength) {
+    // Plain: the followers are absent from what it read.
+    reach->LongerThan(text, length, MEASURABLE_LENGTH);
+  } else if (plain) {
+    for (uint32_t i = 0; i < foundCount; ++i) NoteFollowerReads(reach, ft, found[i].x, found[i].hit, found[i].d);
+    if (measuredLength == length) reach->LongerThan(text, length, MEASURABLE_LENGTH);
+  }
+  reach->Read(text, seen);
   return 1;
 }
 

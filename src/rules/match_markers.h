@@ -75,6 +75,7 @@ struct FollowerMemo {
     uint32_t capacity;  // the finder's capacity
     uint32_t count;     // the extent found
     uint32_t seen;      // characters of the measured text the extent depended on
+    uint32_t lack;      // and where from it relied on no "]" (the finders' lack)
     int32_t variant;    // MeasureVariant
     uint32_t serial;    // scope the slot belongs to
   };

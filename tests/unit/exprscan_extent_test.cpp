@@ -543,9 +543,10 @@ TEST(Extent, GroupsSearchedInAScopeEndAsAlone) {
 // A parse over a tail of a group scope's text that fails at a token tells
 // the parses over later tails that reach one of its openers that stayed open
 // in the same parser state where they will fail: they stop there. Every tail
-// still comes out as it does alone (what it depends on, at least as much),
-// in whatever order the tails are measured, and the tails of a nest of calls
-// left open, measured from the first on, take a fraction of the tokens.
+// still comes out as it does alone (depending on at least as many characters,
+// and on no "]" from as early on), in whatever order the tails are measured,
+// and the tails of a nest of calls left open, measured from the first on,
+// take a fraction of the tokens.
 TEST(Extent, TailsOfOpenNestsInAScopeEndAsAlone) {
   auto repeat = [](const std::string& piece, int n) {
     std::string text;
@@ -560,6 +561,7 @@ TEST(Extent, TailsOfOpenNestsInAScopeEndAsAlone) {
       nest + "z a b",                 // at a name
       nest + "z, 1 ; 2",              // at a ";"
       nest + "f( 1 <a)> x",           // at a name in angle brackets, which holds a closer
+      nest + "z, [1 ; 2",             // at a "[" that no "]" closes, whose group ends at the ";"
       repeat("!+efiC> SUM(  ", 30),   // a call in a comparison in a negation
       repeat("f( '(', g( ')', ", 12) + "x",         // closers in strings
       repeat("{ a, { b, x[ 1, {|a| f( ", 8) + "2",  // braces, subscripts, blocks
@@ -573,14 +575,15 @@ TEST(Extent, TailsOfOpenNestsInAScopeEndAsAlone) {
   for (const std::string& line : lines) {
     const auto length = static_cast<uint32_t>(line.size());
     struct Measured {
-      uint32_t count, seen, open, closedAt;
+      uint32_t count, seen, open, closedAt, lack;
     };
     auto measure = [&](uint32_t at) {
       uint32_t count = 0;
       uint32_t seen = 0;
+      uint32_t lack = 0;
       ElementGroup group;
-      EXPECT_EQ(FindListElementEndN(line.c_str() + at, length - at, nullptr, 20479, &count, &seen, &group), 1);
-      return Measured{count, seen, group.open, group.closedAt};
+      EXPECT_EQ(FindListElementEndN(line.c_str() + at, length - at, nullptr, 20479, &count, &seen, &group, &lack), 1);
+      return Measured{count, seen, group.open, group.closedAt, lack};
     };
     std::vector<Measured> alone;
     SetGroupScope(nullptr, 0);
@@ -604,6 +607,7 @@ TEST(Extent, TailsOfOpenNestsInAScopeEndAsAlone) {
         EXPECT_GE(m.seen, a.seen) << line << " at " << at << " round " << round;
         EXPECT_EQ(m.open, a.open) << line << " at " << at << " round " << round;
         EXPECT_EQ(m.closedAt, a.closedAt) << line << " at " << at << " round " << round;
+        EXPECT_LE(m.lack, a.lack) << line << " at " << at << " round " << round;
       }
       if (round == 0 && &line == &lines[0]) {
         EXPECT_LT(Ctx().scan.tokens - tokens, tokensAlone / 10);
@@ -611,6 +615,40 @@ TEST(Extent, TailsOfOpenNestsInAScopeEndAsAlone) {
     }
   }
   SetGroupScope(nullptr, 0);
+}
+
+// A "[" that no later "]" closes opens no bracket string: the measurement
+// relies on there being none up to the end, which a caller may take apart
+// from what it read. A text alike in what was read but holding a "]" further
+// on is measured afresh; one that holds none is recalled.
+TEST(Extent, NoClosingBracketToTheEndIsToldApart) {
+  const std::string filler(100, 'c');
+  const std::string text = "[a; " + filler;
+  const auto length = static_cast<uint32_t>(text.size());
+  uint32_t count = 0;
+  uint32_t seen = 0;
+  uint32_t lack = 0;
+  ASSERT_EQ(FindListElementEndN(text.c_str(), length, nullptr, 511, &count, &seen, nullptr, &lack), 1);
+  EXPECT_EQ(count, 2u);  // "[a", up to the ";" the "[" group stops at
+  EXPECT_EQ(lack, 1u);
+  EXPECT_LT(seen, length);
+  ASSERT_EQ(FindListElementEndN(text.c_str(), length, nullptr, 511, &count, &seen), 1);
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(seen, length + 1);  // counted as the end of the text
+  char out[512];
+  ASSERT_EQ(FindExpressionEndN(text.c_str(), length, out, 511, &count, &seen, &lack), 1);
+  EXPECT_EQ(lack, 1u);
+  EXPECT_LT(seen, length);
+
+  uint32_t parses = Ctx().scan.parses;
+  const std::string other = "[a; " + filler + "d e";
+  ASSERT_EQ(FindListElementEndN(other.c_str(), other.size(), nullptr, 511, &count, &seen, nullptr, &lack), 1);
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(lack, 1u);
+  EXPECT_EQ(Ctx().scan.parses, parses);
+  const std::string closed = "[a; " + filler + "]";
+  EXPECT_EQ(Extent(FindListElementEnd, closed), closed);  // one bracket string
+  EXPECT_GT(Ctx().scan.parses, parses);
 }
 
 TEST(Extent, ElementsTakingABracketedGroup) {

@@ -229,6 +229,12 @@ TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
       {"#xtranslate Q <x> 'NO' => q\n#xtranslate G => Q , G\n", "G" + longRest + " 'NO'"},
       {"#xtranslate Q <x> .T. => q\n#xtranslate G => Q , G\n", "G" + longRest + " .T."},
       {"#xtranslate Q <x> .AND. => q\n#xtranslate G => Q , G\n", "G" + longRest},
+      // A marker cut at a "]" follower that only the end of the line holds,
+      // whose measurement stops at a ";" long before it: where the "]" stands
+      // is not what it depends on. So also where the text measured starts
+      // with a "[" that no "]" in it closes (no bracket string).
+      {"#xtranslate Q \\[ <x> \\] => q\n#xtranslate G => Q \\[ ; G\n", "G ]"},
+      {"#xtranslate Q \\[ <x> \\] => q\n#xtranslate G => Q \\[\\[; G\n", "G ]"},
       // A rule that matches but whose result cannot be written (the list's
       // first element is empty): the walk goes on after the matched text.
       {"#xtranslate Q <x,...> => q<x>\n#xtranslate G => Q ) G\n", "G"},
