@@ -307,6 +307,9 @@ uint32_t GroupEnd(const char* text, uint32_t length, uint32_t opener, uint32_t p
   } else if (end == length) {
     // Run to the end without meeting the closer.
     *taken = ElementGroup{opener, before, NO_GROUP, static_cast<uint8_t>(closer)};
+  } else if (UChar(text[at]) == ';' && before < at) {
+    // Stopped at a ";": so was what lies between the parse and it.
+    *taken = ElementGroup{opener, before, at, static_cast<uint8_t>(closer)};
   }
   return end;
 }
@@ -368,6 +371,27 @@ void TellSeen(uint32_t length, uint32_t seenHere, uint32_t lackHere, uint32_t* s
     seenHere = length + 1;
   }
   if (seen) *seen = seenHere;
+}
+
+// Tells a list element's caller what its measurement found: the element
+// ends at end; it depended on the characters seen, or when it took a group
+// with a gap (its opener open) on those the parse did (seen) and the group
+// searched in text; and on no "]" from lackHere on. A caller that takes the
+// group cannot also be told of that: the parse then counts as having read
+// all. Returns end.
+uint32_t TellElement(const char* text, uint32_t length, uint32_t end, uint32_t seenHere, uint32_t open,
+                     uint32_t lackHere, uint32_t* seen, ElementGroup* group, uint32_t* lack) {
+  ElementGroup taken;
+  if (open != NO_GROUP) {
+    if (group && lackHere != NO_LACK) {
+      lackHere = NO_LACK;
+      seenHere = length + 1;
+    }
+    end = DropBlanksIn(text, GroupEnd(text, length, open, seenHere, &seenHere, &taken));
+  }
+  if (group) *group = taken;
+  TellSeen(length, seenHere, lackHere, seen, lack);
+  return end;
 }
 
 }  // namespace
@@ -856,17 +880,10 @@ int FindListElementEndN(const char* text, size_t length, char* out, uint32_t cap
   ExprScanState& s = Scan();
   TextKeys keys(text, static_cast<uint32_t>(length), 1);
   if (const ExtentMemoEntry* known = RecallExtent(keys, 1)) {
-    uint32_t recalled = known->end;
-    uint32_t recalledSeen = known->seen;
-    if (known->open != NO_GROUP) {
-      // Of an element that took a group only the parse is kept: the group is
-      // searched again in this text.
-      ElementGroup taken;
-      recalled = DropBlanksIn(text, GroupEnd(text, static_cast<uint32_t>(length), known->open, known->seen,
-                                             &recalledSeen, &taken));
-      if (group) *group = taken;
-    }
-    TellSeen(static_cast<uint32_t>(length), recalledSeen, known->lack, seen, lack);
+    // Of an element that took a group only the parse is kept: the group is
+    // searched again in this text.
+    const uint32_t recalled = TellElement(text, static_cast<uint32_t>(length), known->end, known->seen, known->open,
+                                          known->lack, seen, group, lack);
     uint32_t n = recalled < capacity ? recalled : capacity;
     if (out) {
       std::memcpy(out, text, n);
@@ -911,17 +928,10 @@ int FindListElementEndN(const char* text, size_t length, char* out, uint32_t cap
   uint32_t end = s.tokenStart;
   int c = end < s.sourceLength ? UChar(s.source[end]) : ';';
   ElementGroup taken;
-  uint32_t parsed = s.seenAll;
+  const uint32_t parsed = s.seenAll;
   if (CloserOf(c)) {
     // A bracketed group right after the expression belongs to the element.
-    const uint32_t opener = end;
-    end = GroupEnd(s.source, s.sourceLength, opener, parsed, &s.seenAll, &taken);
-    if (taken.open != NO_GROUP && bracketLack != NO_LACK) {
-      // A gap tells of no "]" it lacks: the parse counts as having read all.
-      bracketLack = NO_LACK;
-      parsed = static_cast<uint32_t>(length) + 1;
-      end = GroupEnd(s.source, s.sourceLength, opener, parsed, &s.seenAll, &taken);
-    }
+    end = GroupEnd(s.source, s.sourceLength, end, parsed, &s.seenAll, &taken);
   } else if (!accepted && c != ',') {
     ShrinkToExpression(failAbove);
     end = s.tokenStart;
@@ -931,8 +941,12 @@ int FindListElementEndN(const char* text, size_t length, char* out, uint32_t cap
   // opener; a recall searches the group in its own text.
   const bool gap = taken.open != NO_GROUP;
   RememberExtent(keys, end, gap ? parsed : s.seenAll, 1, taken.open, bracketLack);
-  TellSeen(static_cast<uint32_t>(length), s.seenAll, bracketLack, seen, lack);
-  if (group) *group = taken;
+  if (gap && group && bracketLack != NO_LACK) {
+    TellElement(text, static_cast<uint32_t>(length), end, parsed, taken.open, bracketLack, seen, group, lack);
+  } else {
+    if (group) *group = taken;
+    TellSeen(static_cast<uint32_t>(length), s.seenAll, bracketLack, seen, lack);
+  }
   CopyExtent(end, out, capacity, count);
   return 1;
 }

@@ -15,10 +15,11 @@ int FindExpressionEnd(const char* text, char* out, uint32_t capacity, uint32_t* 
 int FindListElementEnd(const char* text, char* out, uint32_t capacity, uint32_t* count);
 // A bracketed group right after a list element's expression, which the
 // element takes up to the group's first closer (nesting is not counted), or
-// to the end of the text when no closer follows. Of the characters from
-// `before` to the closer (`closedAt`; NO_GROUP: none came, the element is the
-// whole text wherever that ends) the element depends only on there being
-// neither the closer nor a ";" among them.
+// to a ";" before it, or to the end of the text when neither follows. Of the
+// characters from `before` to the closer or the ";" (`closedAt`; NO_GROUP:
+// neither came, the element is the whole text wherever that ends) the
+// element depends only on there being neither the closer nor a ";" among
+// them.
 constexpr uint32_t NO_GROUP = UINT32_MAX;
 struct ElementGroup {
   uint32_t open = NO_GROUP;  // the opener; NO_GROUP: the element took no such group

@@ -425,7 +425,7 @@ int MatchParameterIn(PatternNode* node, const char** pos, int probe, MatchReach*
     // measure, and on the characters they read; of one that ran to the end
     // through an open bracket, on the characters before the bracket's
     // search and on what the search did not find; of one that took a group
-    // up to its closer, on the characters around the search too.
+    // up to its closer or a ";", on the characters around the search too.
     reach->LongerThan(*pos, length, SCAN_TEXT_MAX);
     if (*toEnd) {
       reach->Read(*pos, group.before);

@@ -656,16 +656,18 @@ TEST(Extent, ElementsTakingABracketedGroup) {
   const struct {
     std::string text;
     bool taken;  // the element took the group, with a gap after the parse
-    bool closed;
+    bool closed;  // up to its closer, or to a ";" (stop)
     char closer;
+    char stop;
   } cases[] = {
-      {"'' {a, b " + filler, true, false, '}'},
-      {"1 (a, 2 " + filler, true, false, ')'},
-      {"'' {a, " + filler + "}, d", true, true, '}'},
-      {"'' (1, (( " + filler + ") + 1", true, true, ')'},
-      {"'' {a, b}", false, false, 0},  // short: the parse read all of it
-      {"'' {a; b " + filler, false, false, 0},
-      {"a + b", false, false, 0},
+      {"'' {a, b " + filler, true, false, '}', 0},
+      {"1 (a, 2 " + filler, true, false, ')', 0},
+      {"'' {a, " + filler + "}, d", true, true, '}', '}'},
+      {"'' (1, (( " + filler + ") + 1", true, true, ')', ')'},
+      {"'' (1, (( " + filler + "; 2) + 1", true, true, ')', ';'},
+      {"'' {a, b}", false, false, 0, 0},  // short: the parse read all of it
+      {"'' {a; b " + filler, false, false, 0, 0},  // the ";" within what the parse read
+      {"a + b", false, false, 0, 0},
   };
   const std::string tails[] = {"", "  ", ", c", " + [1] x (", " } ) ] >"};
   const std::string fillings[] = {"", "x", " ((1, [2 ", filler + filler};
@@ -690,13 +692,14 @@ TEST(Extent, ElementsTakingABracketedGroup) {
         }
         continue;
       }
-      EXPECT_EQ(group.closedAt, c.text.find(c.closer, group.open)) << c.text;
-      EXPECT_EQ(count, group.closedAt + 1) << c.text;
+      EXPECT_EQ(group.closedAt, c.text.find(c.stop, group.open)) << c.text;
+      EXPECT_EQ(count, c.stop == ';' ? group.closedAt : group.closedAt + 1) << c.text;
       for (const std::string& filling : fillings) {
         const std::string kept = c.text.substr(0, group.before) + filling;
         const std::string refilled = kept + c.text.substr(group.closedAt);
         const uint32_t parses = Ctx().scan.parses;
-        EXPECT_EQ(Extent(FindListElementEnd, refilled), kept + c.closer) << refilled;
+        const std::string element = c.stop == ';' ? kept.substr(0, kept.find_last_not_of(' ') + 1) : kept + c.closer;
+        EXPECT_EQ(Extent(FindListElementEnd, refilled), element) << refilled;
         EXPECT_EQ(Ctx().scan.parses, parses) << refilled;
       }
     }
