@@ -81,9 +81,19 @@ struct MatchReach {
   }
   // The n characters from at were read but for those from skipFrom to
   // skipTo (offsets from at), which lack closer and ";". Only one such gap is
-  // kept, and only with nothing read beyond its start yet.
+  // kept, and only with nothing read beyond its start yet; or, when an
+  // earlier attempt left one for the same closer that this one meets, where
+  // the two meet (what neither read).
   void ReadAround(const char* at, size_t skipFrom, size_t skipTo, size_t n, uint8_t closer) {
-    if (gapTo != NO_GAP || read > After(at, skipFrom) || skipTo >= n) {
+    const size_t from = After(at, skipFrom);
+    const size_t to = After(at, skipTo);
+    if (gapTo != NO_GAP && skipTo < n && closer == gapCloser && from < gapTo && gapFrom < to) {
+      if (from > gapFrom) gapFrom = from;
+      if (to < gapTo) gapTo = to;
+      if (After(at, n) > read) read = After(at, n);
+      return;
+    }
+    if (gapTo != NO_GAP || read > from || skipTo >= n) {
       Read(at, n);
       return;
     }

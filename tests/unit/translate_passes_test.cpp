@@ -190,6 +190,9 @@ TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
       {"#define F(a,b) [a b]\n#define G F(1) G\n", "G"},
       {"#define F(a) [a]\n#define G F('' {1, G\n", "G"},
       {"#define F(a) [a]\n#define G F('' {1, G\n", "G }"},
+      // Two pseudo-functions of one name whose arguments take the same
+      // group: what neither attempt read is where their gaps meet.
+      {"#define F(a) [a]\n#define F(a,b,c,d,e,f,g,h,i) [i]\n#define G F('' {1, G\n", "G } x )"},
       {"#xtranslate F(<a>,<b>) => [<a> <b>]\n#xtranslate G => F(1) G\n", "G"},
       // Calls nested around the name, whose arguments' measurements all read
       // the changed text, where the line holds no comma for a second argument.
