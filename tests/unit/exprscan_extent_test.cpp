@@ -29,6 +29,21 @@ std::string Extent(Finder find, const std::string& text, uint32_t capacity = 204
   return out.substr(0, count);
 }
 
+// The places of a text of length characters from the first on, from the
+// last back, and shuffled: what a group scope remembers must not depend on
+// the order its tails are measured in.
+std::vector<std::vector<uint32_t>> PlacesInOrders(uint32_t length, unsigned seed) {
+  std::vector<uint32_t> order;
+  for (uint32_t at = 0; at < length; ++at) order.push_back(at);
+  std::vector<std::vector<uint32_t>> orders{order};
+  std::reverse(order.begin(), order.end());
+  orders.push_back(order);
+  std::mt19937 random(seed);
+  std::shuffle(order.begin(), order.end(), random);
+  orders.push_back(order);
+  return orders;
+}
+
 struct ExtentCase {
   const char* text;
   const char* expression;  // FindExpressionEnd
@@ -528,14 +543,11 @@ TEST(Extent, GroupsSearchedInAScopeEndAsAlone) {
   std::vector<Measured> alone;
   SetGroupScope(nullptr, 0);
   for (uint32_t at = 0; at < length; ++at) alone.push_back(measure(at));
-  std::vector<uint32_t> order;
-  for (uint32_t at = 0; at < length; ++at) order.push_back(at);
-  std::mt19937 random(7);
-  for (int round = 0; round < 3; ++round) {
-    if (round == 1) std::reverse(order.begin(), order.end());
-    if (round == 2) std::shuffle(order.begin(), order.end(), random);
+  const auto orders = PlacesInOrders(length, 7);
+  for (size_t round = 0; round < orders.size(); ++round) {
     SetGroupScope(line.c_str(), length);
-    for (const uint32_t at : order) EXPECT_TRUE(measure(at) == alone[at]) << "round " << round << " at " << at;
+    for (const uint32_t at : orders[round])
+      EXPECT_TRUE(measure(at) == alone[at]) << "round " << round << " at " << at;
   }
   SetGroupScope(nullptr, 0);
 }
@@ -591,16 +603,12 @@ TEST(Extent, TailsOfOpenNestsInAScopeEndAsAlone) {
     uint32_t tokens = Ctx().scan.tokens;
     for (uint32_t at = 0; at < length; ++at) alone.push_back(measure(at));
     const uint32_t tokensAlone = Ctx().scan.tokens - tokens;
-    std::vector<uint32_t> order;
-    for (uint32_t at = 0; at < length; ++at) order.push_back(at);
-    std::mt19937 random(11);
-    for (int round = 0; round < 3; ++round) {
-      if (round == 1) std::reverse(order.begin(), order.end());
-      if (round == 2) std::shuffle(order.begin(), order.end(), random);
+    const auto orders = PlacesInOrders(length, 11);
+    for (size_t round = 0; round < orders.size(); ++round) {
       clearMemo();
       SetGroupScope(line.c_str(), length);
       tokens = Ctx().scan.tokens;
-      for (const uint32_t at : order) {
+      for (const uint32_t at : orders[round]) {
         const Measured m = measure(at);
         const Measured& a = alone[at];
         EXPECT_EQ(m.count, a.count) << line << " at " << at << " round " << round;
