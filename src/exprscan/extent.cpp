@@ -423,6 +423,9 @@ void BeginScanOf(const char* source, uint32_t sourceLength, uint32_t limit) {
   for (int k = 0; k < 3; ++k) {
     s.closerFrom[k] = UINT32_MAX;
     s.closerAt[k] = 0;
+    s.operatorFrom[k] = UINT32_MAX;
+    s.operatorTo[k] = 0;
+    s.operatorAt[k] = 0;
   }
   s.seen = 0;
   s.bracketLack = NO_LACK;

@@ -125,6 +125,12 @@ struct ExprScanState {
   uint32_t runEnd[4];
   uint32_t runWithin[4];
   uint32_t runDot[4];
+  // Of ".OR.", ".AND." and ".NOT.": where the last search for the next one
+  // in a dotted run began and where it stopped, and where it found one (the
+  // place it stopped for none).
+  uint32_t operatorFrom[3];
+  uint32_t operatorTo[3];
+  uint32_t operatorAt[3];
   uint32_t closerFrom[3];         // where the search for the next ', " and ] began
   uint32_t closerAt[3];           // the ', " and ] found there, or the source length for none
   uint32_t seen;                  // leading positions this parse depended on so far

@@ -2,6 +2,9 @@
 // ends, the dotted-word split and the two meanings of "[".
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "exprscan/expr_scanner.h"
@@ -188,6 +191,11 @@ TEST(ExprScanner, LongTokensScanAsShortOnesDo) {
       // what a path word, a macro or a real number would go on with.
       {name + "." + name + " " + as + "?.1", "PATHWORD<" + name + "." + name + "> PATHWORD<" + as + "?.1>"},
       {as + "." + bs + ".or.c", "IDENT<" + as + "." + bs + "> OR<.or.> IDENT<c>"},
+      // Cut again and again along one run: at each ".and." when it holds no
+      // ".or.", else before the ".or." first.
+      {as + ".and." + bs + ".and." + as, "IDENT<" + as + "> AND<.and.> IDENT<" + bs + "> AND<.and.> IDENT<" + as + ">"},
+      {as + ".and." + bs + ".or." + as + ".and." + bs,
+       "IDENT<" + as + ".and." + bs + "> OR<.or.> IDENT<" + as + "> AND<.and.> IDENT<" + bs + ">"},
       {as + "." + bs + ".x*2", "PATHWORD<" + as + "." + bs + ".x> '*' NUMBER<2>"},
       {as + "." + bs + "*\\c", "PATHWORD<" + as + "." + bs + "*\\c>"},
       {as + "." + bs + "&c", "PATHWORD<" + as + "." + bs + "> MACRO<&c>"},
@@ -213,6 +221,46 @@ TEST(ExprScanner, BlanksMoveThePositionsAndResetRestartsCleanly) {
   // A scan left inside a bracket string does not leak into the next one.
   EXPECT_EQ(Scanned("-[a"), "'-' '[' 'a'");
   EXPECT_EQ(Scanned("a[1]"), "IDENT<a> '[' NUMBER<1> ']'");
+}
+
+// Where a dotted word is cut before a logical operator: the first ".OR.",
+// else the first ".AND.", else the first ".NOT." after its first character,
+// compared without regard to case; runs of dots included.
+size_t CutByEveryDot(const std::string& text) {
+  auto at = [&](size_t i, const char* op) {
+    for (size_t k = 0; op[k]; ++k)
+      if (i + k >= text.size() || std::toupper(static_cast<unsigned char>(text[i + k])) != op[k]) return false;
+    return true;
+  };
+  size_t firstAnd = 0;
+  size_t firstNot = 0;
+  for (size_t i = 1; i < text.size(); ++i) {
+    if (text[i] != '.') continue;
+    if (at(i, ".OR.")) return i;
+    if (!firstAnd && at(i, ".AND.")) firstAnd = i;
+    if (!firstNot && at(i, ".NOT.")) firstNot = i;
+  }
+  return firstAnd ? firstAnd : firstNot;
+}
+
+TEST(ExprScanner, DottedWordsAreCutBeforeTheirFirstLogicalOperator) {
+  const struct {
+    const char* text;
+    size_t cut;
+  } cases[] = {
+      {"a.and.b.or.c", 7}, {"a...or.b", 3}, {".or.b", 0}, {"a....", 0}, {"a..NOT.b.AND.c", 8},
+      {"x.o.r.or.", 5},    {"a.an.d.and.", 6},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LogicalCut(c.text, strlen(c.text)), c.cut) << c.text;
+  std::mt19937 random(5);
+  const char letters[] = "..........aoOrRAnNdDtT";
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(1 + random() % 24, ' ');
+    for (char& ch : text) ch = letters[random() % (sizeof letters - 1)];
+    ASSERT_EQ(LogicalCut(text.c_str(), text.size()), CutByEveryDot(text)) << text;
+  }
+  const std::string dots = "a" + std::string(3000, '.') + ".or.";  // one long run, looked at once
+  EXPECT_EQ(LogicalCut(dots.c_str(), dots.size()), 3001u);
 }
 
 }  // namespace
