@@ -41,9 +41,6 @@ enum ExprTokenCode : int {
   TOK_ALIAS = 285,  // ->
 };
 
-// "(", "{" and "[" tokens.
-constexpr bool IsOpenerToken(int code) { return code == '(' || code == '{' || code == '['; }
-
 // Next token request starts from a clean scanner; an operand is expected.
 void ResetScanner();
 // Code of the next token; sets the token start and end.

@@ -341,7 +341,7 @@ void NoteOpenBrackets(uint32_t base) {
   int32_t lowest = INT32_MAX;
   for (k = failed; k-- > 0;) {
     const ScanMark& m = s.marks[k];
-    if (IsOpenerToken(m.code) && !m.inBracket && m.reach == m.end && m.depth <= lowest)
+    if (OpenerAlone(m) && m.depth <= lowest)
       s.open[n++] = OpenBracket{base + m.end, s.parserState[k], s.parserStack[k]};
     if (m.depth < lowest) lowest = m.depth;
   }

@@ -42,6 +42,14 @@ struct ScanMark {
   int32_t code;       // the token's code
 };
 
+// "(", "{" and "[" tokens.
+constexpr bool IsOpenerToken(int code) { return code == '(' || code == '{' || code == '['; }
+
+// An opener token outside the bracket-string condition whose match looked no
+// further than itself: the scanner goes on after it alike in any text that
+// holds the same characters from there.
+inline bool OpenerAlone(const ScanMark& m) { return IsOpenerToken(m.code) && !m.inBracket && m.reach == m.end; }
+
 // An opener that a parse over a tail of the group scope's text took and no
 // later token of it closed, with what the parser held once it had taken it.
 struct OpenBracket {

@@ -613,6 +613,11 @@ int Measure(PatternList* follow, const char* text, char* dest, uint32_t capacity
   }
   size_t measuredLength = length;
   FollowerText ft;
+  // The plain followers' searches noted as any follower's are.
+  auto noteFound = [&] {
+    for (uint32_t i = 0; plain && i < foundCount; ++i)
+      NoteFollowerReads(reach, ft, found[i].x, found[i].hit, found[i].d);
+  };
   if (follow->first) {
     ft.text = text;
     ft.length = length;
@@ -632,8 +637,7 @@ int Measure(PatternList* follow, const char* text, char* dest, uint32_t capacity
       if (!hit) continue;
       if (d == 0) {
         // A follower right here: the marker would be empty.
-        for (uint32_t i = 0; plain && i < foundCount; ++i)
-          NoteFollowerReads(reach, ft, found[i].x, found[i].hit, found[i].d);
+        noteFound();
         return 0;
       }
       if (!hitAny || d < nearest) nearest = d;
@@ -686,7 +690,7 @@ int Measure(PatternList* follow, const char* text, char* dest, uint32_t capacity
     // Plain: the followers are absent from what it read.
     reach->LongerThan(text, length, MEASURABLE_LENGTH);
   } else if (plain) {
-    for (uint32_t i = 0; i < foundCount; ++i) NoteFollowerReads(reach, ft, found[i].x, found[i].hit, found[i].d);
+    noteFound();
     if (measuredLength == length) reach->LongerThan(text, length, MEASURABLE_LENGTH);
   }
   reach->Read(text, seen);
