@@ -124,7 +124,7 @@ struct Rule {
   uint32_t leastText;   // fewest bytes of text
   const char* demandWord;     // a word of the pattern the text must hold (MatchDemandWordOf)
   uint32_t demandWordLength;  // how many of its characters; 0: none
-  uint32_t parameters;        // parameters at the pattern's top level (a pseudo-function's)
+  bool probed;                // matched without captures before it captures (driver)
   uint8_t needs[RULE_NEEDS];  // characters the text must hold past a measured element (MatchNeedsOf)
   uint32_t needCount;
   TextMemo memo;              // what the text being walked held for these (driver)

@@ -207,6 +207,10 @@ void NoteLacks(MatchReach* reach, AbsenceNote* absences) {
   reach->lackWordCount = 0;
 }
 
+// Patterns with more parameters than this are probed before they capture
+// (FindMatchingRule).
+constexpr uint32_t PROBED_PARAMETERS = 8;
+
 // Can the text from pos on (counted by text) hold what the rule needs? When
 // not, trying the rule would only fail. What a "no" depended on goes to
 // reach and absences, when given; a "yes" depends on nothing: the attempt
@@ -216,9 +220,13 @@ bool MayMatchFrom(Rule* rule, const char* pos, CharCounter* text, MatchReach* re
     MatchDemandOf(rule->match->first, &rule->leastText, &rule->demandChar, &rule->demandCount);
     MatchDemandWordOf(rule->match->first, &rule->demandWord, &rule->demandWordLength);
     rule->needCount = MatchNeedsOf(rule->match->first, rule->needs, RULE_NEEDS);
-    rule->parameters = 0;
-    for (const PatternNode* n = rule->match->first; n; n = n->next)
-      if (NodeKind(n) == PAT_PARAM) ++rule->parameters;
+    uint32_t parameters = 0;
+    bool clauses = false;
+    for (const PatternNode* n = rule->match->first; n; n = n->next) {
+      if (NodeKind(n) == PAT_PARAM) ++parameters;
+      if (NodeKind(n) == OPTION) clauses = true;
+    }
+    rule->probed = parameters > PROBED_PARAMETERS || clauses;
     rule->demandKnown = true;
   }
   if (rule->leastText > static_cast<size_t>(text->end - pos)) {
@@ -231,10 +239,6 @@ bool MayMatchFrom(Rule* rule, const char* pos, CharCounter* text, MatchReach* re
   NoteWant(reach, absences, nullptr, 0, rule->demandChar, rule->demandCount - count);
   return false;
 }
-
-// Patterns with more parameters than this are probed before they capture
-// (FindMatchingRule).
-constexpr uint32_t PROBED_PARAMETERS = 8;
 
 // Does the text from pos on hold the word the rule needs after its leading
 // characters? Asked once those matched: looking for it costs more than they do.
@@ -280,11 +284,13 @@ Rule* FindMatchingRule(RuleTable* table, const char* key, const char** pos, Char
       continue;
     CaptureScope captures(rule->match);
     BeginCaptureAttempt(rule->match);
-    // A pseudo-function of many parameters is matched without captures
-    // first: most attempts fail, and would cost more in captures than in
-    // matching. The match itself is the same either way.
+    // A pseudo-function of many parameters, or a pattern with optional
+    // clauses, is matched without captures first: most attempts fail, and
+    // would cost more in captures than in matching (a probe's sweeps over a
+    // run of clauses are shared by every attempt on the line, the capture
+    // pass's are not). The match itself is the same either way.
     MatchReach* reads = reach;
-    if (rest && rule->parameters > PROBED_PARAMETERS) {
+    if (rest && rule->probed) {
       const char* q = p;
       if (!MatchSequence(rest, &q, 1, reach) || (wholeStatement && !AtStatementEnd(q))) continue;
       reads = nullptr;  // told by the probe

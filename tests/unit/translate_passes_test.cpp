@@ -299,6 +299,14 @@ TEST(Passes, SweepsOverOptionalClausesAreTakenUpWhereAnotherPassed) {
   Translate("#xtranslate y [y] + => q\n#xtranslate W => W V\n" + ys + "W +", &code);
   EXPECT_EQ(code, 21);
   EXPECT_LT(Ctx().clauseSweepSteps - before, 4u * 300 * TRANSLATION_LIMIT);
+  // The same where the element after the clauses begins where the sweep
+  // ended but the pattern fails after it, at what every pass changes: the
+  // attempts capture nothing on the way (without: a capturing sweep of its
+  // own for every token tried, some 180,000 places).
+  before = Ctx().clauseSweepSteps;
+  Translate("#xtranslate y [y] + ! => q\n#xtranslate W => V W\n" + ys + "+ W !", &code);
+  EXPECT_EQ(code, 21);
+  EXPECT_LT(Ctx().clauseSweepSteps - before, 20u * 300);
   // A sweep along more places than are kept for one notes its first ones;
   // the sweeps from there end at once (without: a full sweep for every token
   // up to the last places kept, some four million places).
