@@ -913,9 +913,11 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
     reach.Read(pos, n + TOKEN_READS_BEYOND);
     AbsenceNote absences{log};
     Rule* rule = FindMatchingRule(table, token, &after, &text, false, &tried, walk ? &reach : nullptr, &absences);
+    ++ctx.tokensLookedUp;
     if (tried) ++ctx.tokensTried;
     CaptureScope captures(rule ? rule->match : nullptr);
-    if (tried && log && !(rule && after > pos)) {
+    // A token no rule's key begins fails alike while it reads as it did.
+    if (log && !(rule && after > pos)) {
       NoteLacks(&reach, &absences);
       NoteTried(log, at, reach, absences.relied);
     }

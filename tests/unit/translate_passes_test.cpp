@@ -287,6 +287,24 @@ TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
   }
 }
 
+TEST(Passes, TokensNoRuleBeginsAreNotLookedUpAgainOnEveryPass) {
+  // Tokens that start like a key but are none (the table's first two
+  // characters pass them), after one whose attempt read the whole line (a
+  // wild marker) and before a name that grows the line on every pass: the
+  // walk from that token on looks up only the changed text again, not every
+  // token (some 150,000).
+  std::string line;
+  for (int i = 0; i < 300; ++i) line += "ABD ";
+  const uint32_t before = Ctx().tokensLookedUp;
+  int code = 0;
+  Translate("#xtranslate Q <*a*> <b> => q\n#xtranslate ABC => Z\n#xtranslate W => W V\nQ " + line + "W", &code);
+  EXPECT_EQ(code, 21);
+  EXPECT_LT(Ctx().tokensLookedUp - before, 20u * TRANSLATION_LIMIT);
+  // One that a change makes a key is looked up again ("1" and "28" read as
+  // "128" once K is replaced).
+  EXPECT_EQ(Translate("#xtranslate 128 => BIG\n#define K 28\n" + line + "1K"), "\n\n" + line + "BIG");
+}
+
 TEST(Passes, SweepsOverOptionalClausesAreTakenUpWhereAnotherPassed) {
   // Every token of the line begins a rule whose optional clause matches at
   // each token after it, up to the change every pass makes: each sweep from
