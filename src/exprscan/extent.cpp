@@ -328,13 +328,25 @@ void NoteOpenBrackets(uint32_t base) {
   s.openSeen = base + s.seen;
   s.openLack = s.bracketLack == NO_LACK ? NO_LACK : base + s.bracketLack;
   s.openUnsafe = 0;
+  // Every ")", "}" and "]" up to the failed token's end, in order: the next
+  // of each is looked for past the last one taken (a long text holds few).
+  const uint32_t end = s.tokenEnd < s.sourceLength ? s.tokenEnd : s.sourceLength;
+  static constexpr char kClosers[3] = {')', '}', ']'};
+  uint32_t next[3];
+  const auto find = [&](int j, uint32_t from) {
+    const void* at = from < end ? std::memchr(s.source + from, kClosers[j], end - from) : nullptr;
+    next[j] = at ? static_cast<uint32_t>(static_cast<const char*>(at) - s.source) : end;
+  };
+  for (int j = 0; j < 3; ++j) find(j, 0);
   uint32_t k = 0;
-  for (uint32_t i = 0; i < s.tokenEnd && i < s.sourceLength; ++i) {
-    const int c = UChar(s.source[i]);
-    if (c != ')' && c != '}' && c != ']') continue;
+  for (;;) {
+    const int j = next[0] <= next[1] && next[0] <= next[2] ? 0 : (next[1] <= next[2] ? 1 : 2);
+    const uint32_t i = next[j];
+    if (i >= end) break;
     while (s.marks[k].end <= i) ++k;  // the token i belongs to
     const ScanMark& m = s.marks[k];
-    if (m.code != c || m.end != i + 1 || m.reach != i + 1) s.openUnsafe = base + i + 1;
+    if (m.code != kClosers[j] || m.end != i + 1 || m.reach != i + 1) s.openUnsafe = base + i + 1;
+    find(j, i + 1);
   }
   // Walked back: an opener stays open when no later token taken ends below its depth.
   uint32_t n = 0;
@@ -396,6 +408,18 @@ uint32_t TellElement(const char* text, uint32_t length, uint32_t end, uint32_t s
 
 }  // namespace
 
+namespace {
+
+void ForgetOperators(ExprScanState& s) {
+  for (int k = 0; k < 3; ++k) {
+    s.operatorFrom[k] = UINT32_MAX;
+    s.operatorTo[k] = 0;
+    s.operatorAt[k] = 0;
+  }
+}
+
+}  // namespace
+
 void SetGroupScope(const char* text, uint32_t length) {
   ExprScanState& s = Scan();
   s.groupScope = text;
@@ -406,6 +430,8 @@ void SetGroupScope(const char* text, uint32_t length) {
   }
   s.openFrom = UINT32_MAX;
   s.openCount = 0;
+  ForgetOperators(s);
+  s.operatorScoped = 0;
 }
 
 void BeginScan(uint32_t limit) { BeginScanOf(Scan().buffer, limit, limit); }
@@ -423,10 +449,12 @@ void BeginScanOf(const char* source, uint32_t sourceLength, uint32_t limit) {
   for (int k = 0; k < 3; ++k) {
     s.closerFrom[k] = UINT32_MAX;
     s.closerAt[k] = 0;
-    s.operatorFrom[k] = UINT32_MAX;
-    s.operatorTo[k] = 0;
-    s.operatorAt[k] = 0;
   }
+  const bool scoped = s.groupScope && source >= s.groupScope &&
+                      source + sourceLength <= s.groupScope + s.groupScopeLength;
+  if (!scoped || !s.operatorScoped) ForgetOperators(s);
+  s.operatorScoped = scoped ? 1 : 0;
+  s.operatorBase = scoped ? static_cast<uint32_t>(source - s.groupScope) : 0;
   s.seen = 0;
   s.bracketLack = NO_LACK;
   s.recording = 1;
@@ -788,7 +816,7 @@ class ShrinkGuide {
 bool ParseCut(uint32_t cut) {
   ExprScanState& s = Scan();
   uint32_t seenAll = s.seenAll;
-  uint32_t within[4];
+  uint32_t within[SCAN_RUN_KINDS];
   std::memcpy(within, s.runWithin, sizeof within);
   BeginScanOf(s.source, cut, cut + 1);
   std::memcpy(s.runWithin, within, sizeof within);  // the same characters: the runs walked stay known

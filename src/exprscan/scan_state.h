@@ -13,6 +13,8 @@ constexpr uint32_t SCAN_TEXT_MAX = SCAN_BUFFER_SIZE - 2;
 constexpr uint32_t SCAN_TOKENS_MAX = SCAN_BUFFER_SIZE + 1;
 // Bytes handed to the scanner by the first read of a parse.
 constexpr uint32_t SCAN_FIRST_CHUNK = 64;
+// The kinds of runs of characters the scanner walks once and keeps (RunKind).
+constexpr uint32_t SCAN_RUN_KINDS = 5;
 // Where the k-th read of a parse ends (from 0): the first four read 64
 // characters each, every later one a quarter of all read before it, so 64,
 // 128, 192, 256, 320, 400, 500, 625, ...; every parse reads up to these
@@ -125,20 +127,25 @@ struct ExprScanState {
   uint32_t pathRunEnd;            // end of the run of path characters last looked at
   int pathRunSlash;               // that run is followed by a backslash
   // Of the runs of path characters, of path characters and backslashes, of
-  // name characters and of dotted word characters (RunKind), the last walked
-  // in this text: where it began, where it ended, the scan length it was
-  // walked within, and where its first "." stands (its end for none). The
-  // cuts of a text that ShrinkToExpression parses share them.
-  uint32_t runFrom[4];
-  uint32_t runEnd[4];
-  uint32_t runWithin[4];
-  uint32_t runDot[4];
+  // name characters, of dotted word characters and of name characters and
+  // "$" (RunKind), the last walked in this text: where it began, where it
+  // ended, the scan length it was walked within, and where its first "."
+  // stands (its end for none). The cuts of a text that ShrinkToExpression
+  // parses share them.
+  uint32_t runFrom[SCAN_RUN_KINDS];
+  uint32_t runEnd[SCAN_RUN_KINDS];
+  uint32_t runWithin[SCAN_RUN_KINDS];
+  uint32_t runDot[SCAN_RUN_KINDS];
   // Of ".OR.", ".AND." and ".NOT.": where the last search for the next one
   // in a dotted run began and where it stopped, and where it found one (the
-  // place it stopped for none).
+  // place it stopped for none). When operatorScoped, these are offsets in
+  // the group scope's text, which the source lies in from operatorBase on:
+  // the parses of its tails share them.
   uint32_t operatorFrom[3];
   uint32_t operatorTo[3];
   uint32_t operatorAt[3];
+  uint32_t operatorBase;
+  int operatorScoped;
   uint32_t closerFrom[3];         // where the search for the next ', " and ] began
   uint32_t closerAt[3];           // the ', " and ] found there, or the source length for none
   uint32_t seen;                  // leading positions this parse depended on so far

@@ -578,6 +578,9 @@ TEST(Extent, TailsOfOpenNestsInAScopeEndAsAlone) {
       repeat("f( '(', g( ')', ", 12) + "x",         // closers in strings
       repeat("{ a, { b, x[ 1, {|a| f( ", 8) + "2",  // braces, subscripts, blocks
       repeat("a(", 150) + "1",        // deeper than the parser's stack
+      // Dotted runs cut before logical operators, looked for in the scope's text.
+      repeat("ab.cd.and.", 20) + "x",
+      repeat("a.b", 40) + ".or.c.and.d .not. e.f" + repeat(".and.x.y", 10),
   };
   auto clearMemo = [] {
     ExprScanState& s = Ctx().scan;

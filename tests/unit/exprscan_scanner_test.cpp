@@ -49,8 +49,8 @@ const char* KindName(int code) {
 // "KIND<text>" per token, a single character as 'c' (or its code), blank
 // separated; the text is the slice between the token's start and end.
 std::string Scanned(const char* text) {
-  ExprToken tokens[64];
-  uint32_t n = ScanExprText(text, tokens, 64);
+  ExprToken tokens[256];
+  uint32_t n = ScanExprText(text, tokens, 256);
   std::string all;
   for (uint32_t i = 0; i < n; ++i) {
     if (i) all += ' ';
@@ -164,6 +164,12 @@ TEST(ExprScanner, LongTokensScanAsShortOnesDo) {
   const std::string as(40, 'a');
   const std::string bs(40, 'b');
   const std::string name = "eight" + std::string(64, 'h') + "9";
+  // A long run of names, numbers and "$", and its tokens.
+  std::string plain, plainTokens;
+  for (int i = 0; i < 6; ++i) {
+    plain += "x1$0x1F$2e5$NIL$7e$";
+    plainTokens += "IDENT<x1> '$' NUMBER<0x1F> '$' REAL<2e5> '$' NIL<NIL> '$' NUMBER<7> IDENT<e> '$' ";
+  }
   struct LongCase {
     std::string text;
     std::string tokens;
@@ -201,6 +207,17 @@ TEST(ExprScanner, LongTokensScanAsShortOnesDo) {
       {as + "." + bs + "&c", "PATHWORD<" + as + "." + bs + "> MACRO<&c>"},
       {"?." + as + bs + ":\\c", "PATHWORD<?." + as + bs + "> ':' PATHWORD<\\c>"},
       {std::string(70, '1') + ".5E+3 " + std::string(70, '1') + ".5E", "REAL<" + std::string(70, '1') + ".5E+3> PATHWORD<" + std::string(70, '1') + ".5E>"},
+      // Every token of a long run of names, numbers and "$" by its own rule,
+      // up to the end or another character; with what a path word, a dotted
+      // word or a real number goes on with after it, the rules they take.
+      {plain + "z", plainTokens + "IDENT<z>"},
+      {plain + "NIL) + 1", plainTokens + "NIL<NIL> ')' '+' NUMBER<1>"},
+      {plain + "3e+4", plainTokens + "REAL<3e+4>"},
+      {std::string(70, '3') + "e+4 " + std::string(70, '3') + "e4", "REAL<" + std::string(70, '3') + "e+4> REAL<" + std::string(70, '3') + "e4>"},
+      {plain + "z?", "PATHWORD<" + plain + "z?>"},
+      {plain + "z.b", "PATHWORD<" + plain + "z.b>"},
+      {plain + "z*\\c", "PATHWORD<" + plain + "z*\\c>"},
+      {"a" + plain + ":\\c", "PATHWORD<a" + plain + ":\\c>"},
   };
   for (const LongCase& c : cases) EXPECT_EQ(Scanned(c.text.c_str()), c.tokens) << "text: " << c.text;
   ExprToken tokens[4];
