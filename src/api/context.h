@@ -107,6 +107,7 @@ struct Context {
   uint64_t textsCounted;               // driver: texts whose rules' demands were counted (TextMemo)
   uint32_t tokensTried;                // driver: tokens whose rules were tried; wraps (tests compare counts)
   uint32_t tokensLookedUp;             // driver: tokens the token stages looked up; wraps (tests compare counts)
+  uint32_t wordSearches;               // driver: searches for the words rules demand; wraps (tests compare counts)
   uint32_t clauseSweepSteps;           // matcher: places a run of optional clauses was tried at; wraps
   ExprScanState scan;                  // expression scanner and parser state
   PatternList* captureOwner;           // match pattern of the attempt in progress, or null

@@ -101,6 +101,16 @@ bool AtStatementEnd(const char* p) {
 struct CharCounter {
   const char* end;  // the terminator of the text
   uint64_t id;      // this text's number
+  // The last searches for the words rules demand, by word.
+  struct WordSearch {
+    const char* word;
+    uint32_t length;
+    const char* from;
+    const char* at;
+  };
+  static constexpr uint32_t WORD_SEARCHES = 8;
+  WordSearch searches[WORD_SEARCHES] = {};
+  uint32_t nextSearch = 0;
 
   explicit CharCounter(const char* textEnd) : end(textEnd), id(++Ctx().textsCounted) {}
 
@@ -112,12 +122,26 @@ struct CharCounter {
 
   // The first place from pos on where the rule's demand word occurs, or
   // null. The search stops where it found the word, which answers for later
-  // places up to it.
+  // places up to it, for every rule that looks for the same word (a table
+  // often holds many rules of one kind).
   const char* WordFrom(Rule* rule, const char* pos) {
     TextMemo& memo = MemoOf(rule);
     if (Known(memo.wordFrom, memo.wordAt, pos)) return memo.wordAt;
-    memo.wordFrom = pos;
-    memo.wordAt = FindFolded(pos, end, rule->demandWord, rule->demandWordLength);
+    const uint32_t length = rule->demandWordLength;
+    WordSearch* search = nullptr;
+    for (WordSearch& w : searches)
+      if (w.word && w.length == length && std::memcmp(w.word, rule->demandWord, length) == 0) search = &w;
+    if (!search) {
+      search = &searches[nextSearch++ % WORD_SEARCHES];
+      *search = WordSearch{rule->demandWord, length, nullptr, nullptr};
+    }
+    if (!Known(search->from, search->at, pos)) {
+      ++Ctx().wordSearches;
+      search->from = pos;
+      search->at = FindFolded(pos, end, rule->demandWord, length);
+    }
+    memo.wordFrom = search->from;
+    memo.wordAt = search->at;
     return memo.wordAt;
   }
 

@@ -385,8 +385,21 @@ TEST(Passes, WordsARuleNeedsAreLookedForFromItsKeyOn) {
       {"#command SET <x> DISPLAY <y> => S(<x>,<y>)\nSET 1 DIS 2", "\nSET 1 DIS 2"},
       // The word of one key's rule sought again for another key further on.
       {"#translate := <x> TO <y> => = R(<x>,<y>)\na := b, c := d TO e", "\na := b, c = R(d,e)"},
+      // Two rules that look for one word: what the search for one found
+      // serves the other from where it was looked for on, and only there.
+      {"#xtranslate GO <x> FAST => G(<x>)\n#xtranslate GO <x> ! FAST => H(<x>)\ngo 1 fast go 2", "\n\nG(1) go 2"},
+      {"#xtranslate GO <x> ! FAST => H(<x>)\n#xtranslate GO <x> FAST => G(<x>)\ngo 1 ! fast go 2 fast",
+       "\n\nH(1) G(2)"},
   };
   for (const PassCase& c : cases) EXPECT_EQ(Translate(c.text), c.expected) << c.text;
+  // Eight rules of one word, each tried at fifty keys the word follows: the
+  // word is looked for once at each key, not once for every rule (400).
+  std::string rules, line;
+  for (int i = 1; i <= 8; ++i) rules += "#xtranslate GO <x> FAST " + std::string(i, '!') + " => g\n";
+  for (int i = 0; i < 50; ++i) line += "GO 1 FAST ";
+  const uint32_t before = Ctx().wordSearches;
+  EXPECT_EQ(Translate(rules + line), std::string(8, '\n') + line);
+  EXPECT_LE(Ctx().wordSearches - before, 50u);
 }
 
 TEST(Passes, LookupsFollowDefinitionsMadeBetweenLines) {
