@@ -406,10 +406,7 @@ uint32_t TellElement(const char* text, uint32_t length, uint32_t end, uint32_t s
   return end;
 }
 
-}  // namespace
-
-namespace {
-
+// Forgets the searches for logical operators.
 void ForgetOperators(ExprScanState& s) {
   for (int k = 0; k < 3; ++k) {
     s.operatorFrom[k] = UINT32_MAX;

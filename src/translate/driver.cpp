@@ -129,8 +129,12 @@ struct CharCounter {
     if (Known(memo.wordFrom, memo.wordAt, pos)) return memo.wordAt;
     const uint32_t length = rule->demandWordLength;
     WordSearch* search = nullptr;
-    for (WordSearch& w : searches)
-      if (w.word && w.length == length && std::memcmp(w.word, rule->demandWord, length) == 0) search = &w;
+    for (WordSearch& w : searches) {
+      if (w.word && w.length == length && std::memcmp(w.word, rule->demandWord, length) == 0) {
+        search = &w;
+        break;
+      }
+    }
     if (!search) {
       search = &searches[nextSearch++ % WORD_SEARCHES];
       *search = WordSearch{rule->demandWord, length, nullptr, nullptr};
