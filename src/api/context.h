@@ -61,11 +61,13 @@ constexpr uint32_t TRIED_ABSENCES_KEPT = 32;  // the bits of TriedToken::absent
 // it are tokens[0, count), those ahead tokens[ahead, TRIED_TOKENS_KEPT), so
 // that tokens noted at the place and tokens passed over move one entry each.
 // One more token than the log holds ends it: from there on every token
-// counts as changed.
+// counts as changed. From wholeFrom on, every token the walk would look up
+// has its entry: the walk that noted them went on to the line's end.
 struct TriedLog {
   uint32_t count;
   uint32_t ahead;
-  uint32_t endedAt;  // offset of the token that ended the log, or UINT32_MAX
+  uint32_t endedAt;    // offset of the token that ended the log, or UINT32_MAX
+  uint32_t wholeFrom;  // offset, or UINT32_MAX: not known
   uint32_t absenceCount;
   TriedAbsence absences[TRIED_ABSENCES_KEPT];
   TriedToken tokens[TRIED_TOKENS_KEPT];
@@ -102,11 +104,14 @@ struct Context {
   FollowerMemo followerMemo;           // matcher: follower searches over the text of the open scope
   uint16_t walkStarts[LINE_BUFFER_SIZE]; // driver: offsets of the tokens of the line's walk, ascending
   uint32_t walkStartCount;             // entries in walkStarts
+  bool walkStartsWhole;                // they are every token of the line the last walk was over
+  uint16_t walkTail[LINE_BUFFER_SIZE]; // driver: walkStarts after the last change, where they moved to
   TriedLog triedDefines;               // driver: tokens the define stage tried in vain
   TriedLog triedTranslates;            // driver: the same for the translate stage
   uint64_t textsCounted;               // driver: texts whose rules' demands were counted (TextMemo)
   uint32_t tokensTried;                // driver: tokens whose rules were tried; wraps (tests compare counts)
   uint32_t tokensLookedUp;             // driver: tokens the token stages looked up; wraps (tests compare counts)
+  uint32_t tokensWalked;               // driver: tokens the token stages walked over one by one; wraps
   uint32_t wordSearches;               // driver: searches for the words rules demand; wraps (tests compare counts)
   uint32_t clauseSweepSteps;           // matcher: places a run of optional clauses was tried at; wraps
   ExprScanState scan;                  // expression scanner and parser state

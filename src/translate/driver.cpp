@@ -358,23 +358,6 @@ struct LineSurvey {
 
 constexpr uint32_t NO_OFFSET = UINT32_MAX;
 
-// What the next pass needs to know after a token stage replaced the token at
-// offset at: the line is unchanged before at, so the tokens read before it
-// are as they were, unless reading one looked at the changed text; and a
-// stage passes over every token before the first one whose rules, tried in
-// vain, may now match.
-struct PassRestart {
-  bool valid;               // a token stage replaced a token in the last pass
-  uint32_t at;              // offset of the replaced token
-  uint32_t defineTried;     // first token the define stage must try again, or NO_OFFSET
-  bool translateRan;        // the translate stage replaced the token
-  uint32_t translateTried;  // first token the translate stage must try again, or NO_OFFSET
-  bool translateFound;      // the survey's translate candidate
-  uint32_t translateStart;
-  uint32_t idleEndedAt;     // the survey's idleEndedAt
-};
-constexpr PassRestart NO_RESTART{false, 0, NO_OFFSET, false, NO_OFFSET, false, 0, NO_OFFSET};
-
 // A token stage's replacement of the text from offset at to oldEnd of a line
 // oldLength characters long: the new text ends at changedEnd, and the line is
 // then length characters long.
@@ -391,6 +374,23 @@ struct LineChange {
 };
 
 constexpr LineChange NO_CHANGE{NO_OFFSET, 0, 0, 0, 0};
+
+// What the next pass needs to know after a token stage replaced the token at
+// offset change.at: the line is unchanged before it, so the tokens read
+// before it are as they were, unless reading one looked at the changed text;
+// and a stage passes over every token before the first one whose rules, tried
+// in vain, may now match.
+struct PassRestart {
+  bool valid;               // a token stage replaced a token in the last pass
+  LineChange change;        // the replacement
+  uint32_t defineTried;     // first token the define stage must try again, or NO_OFFSET
+  bool translateRan;        // the translate stage replaced the token
+  uint32_t translateTried;  // first token the translate stage must try again, or NO_OFFSET
+  bool translateFound;      // the survey's translate candidate
+  uint32_t translateStart;
+  uint32_t idleEndedAt;     // the survey's idleEndedAt
+};
+constexpr PassRestart NO_RESTART{false, NO_CHANGE, NO_OFFSET, false, NO_OFFSET, false, 0, NO_OFFSET};
 
 // Where the stages of a pass begin.
 struct PassStart {
@@ -413,6 +413,7 @@ void ClearTried(TriedLog* log) {
   log->count = 0;
   log->ahead = TRIED_TOKENS_KEPT;
   log->endedAt = NO_OFFSET;
+  log->wholeFrom = NO_OFFSET;
   log->absenceCount = 0;
 }
 
@@ -461,9 +462,13 @@ void NoteTried(TriedLog* log, uint32_t at, const MatchReach& reach, uint32_t abs
   if (log->endedAt != NO_OFFSET) return;
   const TriedToken* next = PassBy(log, at);
   if (next && next->at == at) ++log->ahead;
-  if (log->count == log->ahead) log->ahead = TRIED_TOKENS_KEPT;
+  if (log->count == log->ahead) {
+    log->ahead = TRIED_TOKENS_KEPT;  // the tokens ahead go
+    log->wholeFrom = NO_OFFSET;
+  }
   if (log->count == TRIED_TOKENS_KEPT) {
     log->endedAt = at;
+    log->wholeFrom = NO_OFFSET;
     return;
   }
   const ReachKept kept = reach.Kept();
@@ -626,6 +631,11 @@ uint32_t ForgetChanged(TriedLog* log, const char* line, const LineChange& change
   }
   if (log->endedAt != NO_OFFSET && log->endedAt >= change.oldEnd)
     log->endedAt = static_cast<uint32_t>(log->endedAt + change.Shift());
+  // The tokens after the changed text are those there before, moved along.
+  if (log->wholeFrom != NO_OFFSET && change.TailKept())
+    log->wholeFrom = static_cast<uint32_t>(std::max(log->wholeFrom, change.oldEnd) + change.Shift());
+  else
+    log->wholeFrom = NO_OFFSET;
   return first;
 }
 
@@ -790,7 +800,7 @@ uint32_t UnchangedTokenEnd(const Context& ctx, const char* line, uint32_t at) {
 // the unchanged tokens, nor than the first token each stage tried a rule on.
 PassStart StartAfter(const Context& ctx, const char* line, const PassRestart& restart) {
   if (!restart.valid) return PassStart{0, 0, 0};
-  const uint32_t unchanged = UnchangedTokenEnd(ctx, line, restart.at);
+  const uint32_t unchanged = UnchangedTokenEnd(ctx, line, restart.change.at);
   PassStart start{unchanged, 0, unchanged};
   if (restart.defineTried < start.defineFrom) start.defineFrom = restart.defineTried;
   if (restart.translateRan)
@@ -822,6 +832,88 @@ bool PassOverUnchanged(Context& ctx, const StageWalk& walk, LineSurvey* survey, 
       survey->idleEndedAt = last.idleEndedAt;
     }
   }
+  return true;
+}
+
+// The token offsets the last walk recorded after the text the last pass
+// changed, where they moved to (Context::walkTail).
+struct TailStarts {
+  uint32_t count = 0;  // entries of walkTail
+  uint32_t next = 0;   // the first of them not behind the walk
+};
+
+// Moves aside the offsets recorded after the last change, when the walk that
+// recorded them went over every token of the line (recorded entries of
+// walkStarts; those from walkStartCount on are not yet written over).
+TailStarts StashTail(Context& ctx, const StageWalk& walk, uint32_t recorded, bool whole) {
+  TailStarts tail;
+  if (!whole || !walk.last || !walk.last->valid || !walk.last->change.TailKept()) return tail;
+  const LineChange& change = walk.last->change;
+  const uint16_t* const stop = ctx.walkStarts + recorded;
+  const uint16_t* const begin = ctx.walkStarts + ctx.walkStartCount;
+  const uint16_t* from = std::lower_bound(begin, stop, change.oldEnd);
+  const int64_t shift = change.Shift();
+  for (; from < stop; ++from) ctx.walkTail[tail.count++] = static_cast<uint16_t>(*from + shift);
+  return tail;
+}
+
+// What the last pass's survey tells of the tokens from offset at (one of the
+// last walk's, past the changed text) to offset to: the first possible
+// translate candidate and the first token that ends the commands' idleness
+// are known there when the last line's first lay after the changed text, or
+// when it had none. False, having done nothing, when that is not known.
+bool SurveyTail(LineSurvey* survey, const PassRestart& last, uint32_t at, uint32_t to) {
+  const LineChange& change = last.change;
+  const auto moved = [&](uint32_t offset, uint32_t* now) {
+    if (offset < change.oldEnd) return false;
+    *now = static_cast<uint32_t>(offset + change.Shift());
+    return *now >= at;
+  };
+  uint32_t translateAt = NO_OFFSET;
+  uint32_t idleEndedAt = NO_OFFSET;
+  if (!survey->translateFound && !(last.translateFound && moved(last.translateStart, &translateAt))) return false;
+  if (survey->commandsIdle && last.idleEndedAt != NO_OFFSET && !moved(last.idleEndedAt, &idleEndedAt)) return false;
+  if (translateAt < to) {
+    survey->translateFound = true;
+    survey->translateStart = translateAt;
+  }
+  if (idleEndedAt < to) {
+    survey->commandsIdle = false;
+    survey->idleEndedAt = idleEndedAt;
+  }
+  return true;
+}
+
+// The walk at the token at offset at, past the changed text, passes over the
+// tokens up to the first one its log holds to try again, or to the line's end
+// (at offset end): when the last walk had a token at, the tokens from there
+// on are the ones it walked, moved along, and the log holds every one of them
+// it would look up (from wholeFrom on). Their offsets are recorded and the
+// survey takes what the last one found among them. False, having done
+// nothing, when it cannot; else *to is where the walk goes on.
+bool PassOverTail(Context& ctx, const StageWalk& walk, LineSurvey* survey, TailStarts* tail, bool record,
+                  uint32_t at, uint32_t end, uint32_t* to) {
+  TriedLog* log = walk.tried;
+  const uint16_t* const starts = ctx.walkTail;
+  while (tail->next < tail->count && starts[tail->next] < at) ++tail->next;
+  if (tail->next == tail->count || starts[tail->next] != at || at < log->wholeFrom) return false;
+  PassBy(log, at);
+  uint32_t again = log->ahead;
+  while (again < TRIED_TOKENS_KEPT && log->tokens[again].read != TRY_AGAIN) ++again;
+  const uint32_t landing = again < TRIED_TOKENS_KEPT ? log->tokens[again].at : end;
+  const uint16_t* const found = std::lower_bound(starts + tail->next, starts + tail->count, landing);
+  const auto last = static_cast<uint32_t>(found - starts);
+  if (landing == at || (landing != end && (last == tail->count || starts[last] != landing))) return false;
+  const uint32_t n = last - tail->next;
+  if (record && ctx.walkStartCount + n > LINE_BUFFER_SIZE) return false;
+  if (survey && !SurveyTail(survey, *walk.last, at, landing)) return false;
+  if (record) {
+    memcpy(ctx.walkStarts + ctx.walkStartCount, starts + tail->next, n * sizeof(uint16_t));
+    ctx.walkStartCount += n;
+  }
+  PassTried(log, again - log->ahead);
+  tail->next = last;
+  *to = landing;
   return true;
 }
 
@@ -880,6 +972,13 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
   bool record = walk && walk->record;
   const uint32_t recorded = ctx.walkStartCount;  // the offsets the last walks recorded
   if (record) TruncateTokenStarts(ctx, start);
+  // The tokens after the last change, which the walk passes over where they
+  // read as before, are known only from a walk that recorded every token.
+  TailStarts tail;
+  if (record) {
+    tail = StashTail(ctx, *walk, recorded, ctx.walkStartsWhole);
+    ctx.walkStartsWhole = false;
+  }
   // The tokens tried in vain before, still so: the walk passes over them.
   TriedLog* log = walk ? walk->tried : nullptr;
   if (log) {
@@ -901,6 +1000,14 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
   while (const uint32_t n = RuleTokenLength(pos, &isWord)) {
     if (n >= RULE_TOKEN_SIZE) ReportFatal(MSG_BUFFER_FULL, 0, nullptr);
     const auto at = static_cast<uint32_t>(pos - input);
+    uint32_t to = 0;
+    if (tail.next < tail.count &&
+        PassOverTail(ctx, *walk, survey, &tail, record, at, static_cast<uint32_t>(followers.end() - input), &to)) {
+      StopSurveyWhenComplete(&survey);
+      pos = input + to;
+      continue;
+    }
+    ++ctx.tokensWalked;
     if (record) RecordTokenStart(ctx, at);
     if (survey) {
       SurveyToken(ctx, survey, input, pos, n);
@@ -984,6 +1091,9 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
   }
   if (survey) survey->resume = nullptr;  // every token surveyed
   if (log && !substituted) log->ahead = TRIED_TOKENS_KEPT;  // none lies beyond the line's last token
+  // A walk to the line's end looked up every token from its start on.
+  if (log) log->wholeFrom = !substituted && log->endedAt == NO_OFFSET ? start : NO_OFFSET;
+  if (record && !substituted) ctx.walkStartsWhole = ctx.walkStartCount < LINE_BUFFER_SIZE;
   if (!substituted) {
     flush(pos);
     return 0;  // every token copied verbatim: the output is the input
@@ -992,10 +1102,10 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
   return written != taken || memcmp(output + changedAt, input + changedAt, taken) != 0;
 }
 
-// What the next pass needs after a token stage of this one replaced the token at at.
-PassRestart RestartAfter(const LineSurvey& survey, uint32_t at, uint32_t defineTried, bool translateRan,
+// What the next pass needs after a token stage of this one made the change.
+PassRestart RestartAfter(const LineSurvey& survey, const LineChange& change, uint32_t defineTried, bool translateRan,
                          uint32_t translateTried) {
-  PassRestart restart{true, at, defineTried, translateRan, translateTried, false, 0, NO_OFFSET};
+  PassRestart restart{true, change, defineTried, translateRan, translateTried, false, 0, NO_OFFSET};
   restart.translateFound = survey.translateFound;
   restart.translateStart = survey.translateStart;
   restart.idleEndedAt = survey.idleEndedAt;
@@ -1097,7 +1207,7 @@ void TranslateLine(SourceFile* source, ConditionStack* stack) {
       if (from.defineFrom) ResumeSurvey(&survey, lineA, last, from.defineFrom);
       if (ApplyTokenRulesFrom(lineA, from.defineFrom, lineB, LINE_BUFFER_SIZE, ctx.defines, 1, &defineWalk)) {
         const LineChange& change = defineWalk.replaced;
-        restart = RestartAfter(survey, change.at, ForgetChanged(&ctx.triedDefines, lineB, change), false, NO_OFFSET);
+        restart = RestartAfter(survey, change, ForgetChanged(&ctx.triedDefines, lineB, change), false, NO_OFFSET);
         std::swap(lineA, lineB);
         continue;
       }
@@ -1113,7 +1223,7 @@ void TranslateLine(SourceFile* source, ConditionStack* stack) {
       if (ApplyTokenRulesFrom(lineA, start, lineB, LINE_BUFFER_SIZE, ctx.translates, 0, &translateWalk)) {
         // The define stage walked the line and replaced nothing.
         const LineChange& change = translateWalk.replaced;
-        restart = RestartAfter(survey, change.at, ForgetChanged(&ctx.triedDefines, lineB, change), true,
+        restart = RestartAfter(survey, change, ForgetChanged(&ctx.triedDefines, lineB, change), true,
                                ForgetChanged(&ctx.triedTranslates, lineB, change));
         std::swap(lineA, lineB);
         continue;

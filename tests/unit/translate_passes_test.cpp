@@ -305,6 +305,22 @@ TEST(Passes, TokensNoRuleBeginsAreNotLookedUpAgainOnEveryPass) {
   EXPECT_EQ(Translate("#xtranslate 128 => BIG\n#define K 28\n" + line + "1K"), "\n\n" + line + "BIG");
 }
 
+TEST(Passes, TokensAfterTheChangeAreNotWalkedAgainOnEveryPass) {
+  // A name that grows the line on every pass before 300 tokens: the define
+  // stage, which walks every token it may look up or record, walks the
+  // changed text and passes over the tokens after it, which read as they did
+  // (without: some 150,000 tokens walked).
+  std::string xs;
+  for (int i = 0; i < 300; ++i) xs += "x K ";
+  uint32_t before = Ctx().tokensWalked;
+  int code = 0;
+  Translate("#define K(a) a\n#xtranslate W => V W\nW " + xs, &code);
+  EXPECT_EQ(code, 21);
+  EXPECT_LT(Ctx().tokensWalked - before, 20u * TRANSLATION_LIMIT);
+  // A define among them is replaced, one they do not complete is not.
+  EXPECT_EQ(Translate("#define K(a) [a]\n#xtranslate W => V(\nW " + xs + "K(1) K"), "\n\nV( " + xs + "[1] K");
+}
+
 TEST(Passes, SweepsOverOptionalClausesAreTakenUpWhereAnotherPassed) {
   // Every token of the line begins a rule whose optional clause matches at
   // each token after it, up to the change every pass makes: each sweep from
