@@ -73,6 +73,27 @@ struct TriedLog {
   TriedToken tokens[TRIED_TOKENS_KEPT];
 };
 
+// Statements the command stage found no rule for, with the table they were
+// tried against (and its stamp, which every definition moves on): while it
+// stays as it is, the stage passes over them on every pass. Kept per line.
+struct StatementMemo {
+  static constexpr uint32_t SLOTS = 256;                    // at most half of them filled
+  static constexpr uint32_t TEXT_SIZE = 4 * LINE_BUFFER_SIZE; // their texts, side by side
+  struct Slot {
+    uint64_t hash;
+    uint32_t at;      // text offset
+    uint32_t length;
+    uint32_t stamp;   // the memo's stamp when filled; another: empty
+  };
+  const RuleTable* table;
+  uint32_t tableStamp;
+  uint32_t stamp;
+  uint32_t count;
+  uint32_t used;
+  Slot slots[SLOTS];
+  char text[TEXT_SIZE];
+};
+
 // Plug-in hook: statement text in, optional replacement out; 1 replace, 2 write as is.
 extern "C" typedef int (*LineHookFn)(const char* text, const char** replacement);
 
@@ -108,10 +129,11 @@ struct Context {
   uint16_t walkTail[LINE_BUFFER_SIZE]; // driver: walkStarts after the last change, where they moved to
   TriedLog triedDefines;               // driver: tokens the define stage tried in vain
   TriedLog triedTranslates;            // driver: the same for the translate stage
+  StatementMemo commandMisses;         // driver: statements the command stage found no rule for
   uint64_t textsCounted;               // driver: texts whose rules' demands were counted (TextMemo)
   uint32_t tokensTried;                // driver: tokens whose rules were tried; wraps (tests compare counts)
   uint32_t tokensLookedUp;             // driver: tokens the token stages looked up; wraps (tests compare counts)
-  uint32_t tokensWalked;               // driver: tokens the token stages walked over one by one; wraps
+  uint32_t tokensPassedOver;           // driver: tokens the define stage passed over after a change; wraps
   uint32_t wordSearches;               // driver: searches for the words rules demand; wraps (tests compare counts)
   uint32_t clauseSweepSteps;           // matcher: places a run of optional clauses was tried at; wraps
   ExprScanState scan;                  // expression scanner and parser state

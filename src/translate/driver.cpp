@@ -838,22 +838,31 @@ bool PassOverUnchanged(Context& ctx, const StageWalk& walk, LineSurvey* survey, 
 // The token offsets the last walk recorded after the text the last pass
 // changed, where they moved to (Context::walkTail).
 struct TailStarts {
-  uint32_t count = 0;  // entries of walkTail
-  uint32_t next = 0;   // the first of them not behind the walk
+  uint32_t count = 0;
+  uint32_t next = 0;  // the first not behind the walk
+
+  // The offset of the next one, or NO_OFFSET.
+  uint32_t NextAt(const Context& ctx) const { return next < count ? ctx.walkTail[next] : NO_OFFSET; }
 };
 
 // Moves aside the offsets recorded after the last change, when the walk that
 // recorded them went over every token of the line (recorded entries of
-// walkStarts; those from walkStartCount on are not yet written over).
+// walkStarts; those from walkStartCount on are not yet written over), and the
+// log may tell what the walk passes over.
 TailStarts StashTail(Context& ctx, const StageWalk& walk, uint32_t recorded, bool whole) {
   TailStarts tail;
-  if (!whole || !walk.last || !walk.last->valid || !walk.last->change.TailKept()) return tail;
+  if (!whole || !walk.last || !walk.last->valid || !walk.last->change.TailKept() ||
+      walk.tried->wholeFrom == NO_OFFSET)
+    return tail;
   const LineChange& change = walk.last->change;
-  const uint16_t* const stop = ctx.walkStarts + recorded;
   const uint16_t* const begin = ctx.walkStarts + ctx.walkStartCount;
-  const uint16_t* from = std::lower_bound(begin, stop, change.oldEnd);
-  const int64_t shift = change.Shift();
-  for (; from < stop; ++from) ctx.walkTail[tail.count++] = static_cast<uint16_t>(*from + shift);
+  const uint16_t* const stop = ctx.walkStarts + recorded;
+  const uint16_t* const from = std::lower_bound(begin, stop, change.oldEnd);
+  tail.count = static_cast<uint32_t>(stop - from);
+  std::memcpy(ctx.walkTail, from, tail.count * sizeof(uint16_t));
+  const auto shift = static_cast<uint16_t>(change.Shift());  // offsets wrap alike
+  uint16_t* const moved = ctx.walkTail;
+  for (uint32_t i = 0; i < tail.count; ++i) moved[i] = static_cast<uint16_t>(moved[i] + shift);
   return tail;
 }
 
@@ -886,31 +895,38 @@ bool SurveyTail(LineSurvey* survey, const PassRestart& last, uint32_t at, uint32
 
 // The walk at the token at offset at, past the changed text, passes over the
 // tokens up to the first one its log holds to try again, or to the line's end
-// (at offset end): when the last walk had a token at, the tokens from there
+// (at offset end), when the last walk had a token at: the tokens from there
 // on are the ones it walked, moved along, and the log holds every one of them
 // it would look up (from wholeFrom on). Their offsets are recorded and the
 // survey takes what the last one found among them. False, having done
-// nothing, when it cannot; else *to is where the walk goes on.
+// nothing, when it cannot; else *to is where the walk goes on. Where what it
+// cannot know stays unknown further on, the walk gives up passing over.
 bool PassOverTail(Context& ctx, const StageWalk& walk, LineSurvey* survey, TailStarts* tail, bool record,
                   uint32_t at, uint32_t end, uint32_t* to) {
-  TriedLog* log = walk.tried;
   const uint16_t* const starts = ctx.walkTail;
   while (tail->next < tail->count && starts[tail->next] < at) ++tail->next;
-  if (tail->next == tail->count || starts[tail->next] != at || at < log->wholeFrom) return false;
+  if (tail->next == tail->count || starts[tail->next] != at) return false;
+  TriedLog* log = walk.tried;
+  if (at < log->wholeFrom) return false;
   PassBy(log, at);
   uint32_t again = log->ahead;
   while (again < TRIED_TOKENS_KEPT && log->tokens[again].read != TRY_AGAIN) ++again;
   const uint32_t landing = again < TRIED_TOKENS_KEPT ? log->tokens[again].at : end;
+  if (landing == at) return false;
   const uint16_t* const found = std::lower_bound(starts + tail->next, starts + tail->count, landing);
   const auto last = static_cast<uint32_t>(found - starts);
-  if (landing == at || (landing != end && (last == tail->count || starts[last] != landing))) return false;
   const uint32_t n = last - tail->next;
-  if (record && ctx.walkStartCount + n > LINE_BUFFER_SIZE) return false;
-  if (survey && !SurveyTail(survey, *walk.last, at, landing)) return false;
+  const bool lands = landing == end || (last < tail->count && starts[last] == landing);
+  if (!lands || (record && ctx.walkStartCount + n > LINE_BUFFER_SIZE) ||
+      (survey && !SurveyTail(survey, *walk.last, at, landing))) {
+    tail->count = 0;
+    return false;
+  }
   if (record) {
-    memcpy(ctx.walkStarts + ctx.walkStartCount, starts + tail->next, n * sizeof(uint16_t));
+    std::memcpy(ctx.walkStarts + ctx.walkStartCount, starts + tail->next, n * sizeof(uint16_t));
     ctx.walkStartCount += n;
   }
+  ctx.tokensPassedOver += n;
   PassTried(log, again - log->ahead);
   tail->next = last;
   *to = landing;
@@ -979,6 +995,7 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
     tail = StashTail(ctx, *walk, recorded, ctx.walkStartsWhole);
     ctx.walkStartsWhole = false;
   }
+  uint32_t tailAt = tail.NextAt(ctx);  // where the walk next meets the tail
   // The tokens tried in vain before, still so: the walk passes over them.
   TriedLog* log = walk ? walk->tried : nullptr;
   if (log) {
@@ -1000,14 +1017,19 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
   while (const uint32_t n = RuleTokenLength(pos, &isWord)) {
     if (n >= RULE_TOKEN_SIZE) ReportFatal(MSG_BUFFER_FULL, 0, nullptr);
     const auto at = static_cast<uint32_t>(pos - input);
-    uint32_t to = 0;
-    if (tail.next < tail.count &&
-        PassOverTail(ctx, *walk, survey, &tail, record, at, static_cast<uint32_t>(followers.end() - input), &to)) {
-      StopSurveyWhenComplete(&survey);
-      pos = input + to;
-      continue;
+    if (at >= tailAt) [[unlikely]] {
+      // Past the changed text, where a token of the last walk begins, the
+      // tokens are the ones it walked.
+      uint32_t to = 0;
+      const bool passed =
+          PassOverTail(ctx, *walk, survey, &tail, record, at, static_cast<uint32_t>(followers.end() - input), &to);
+      tailAt = tail.NextAt(ctx);
+      if (passed) {
+        StopSurveyWhenComplete(&survey);
+        pos = input + to;
+        continue;
+      }
     }
-    ++ctx.tokensWalked;
     if (record) RecordTokenStart(ctx, at);
     if (survey) {
       SurveyToken(ctx, survey, input, pos, n);
@@ -1118,6 +1140,59 @@ int ApplyTokenRules(const char* input, char* output, uint32_t capacity, RuleTabl
   return ApplyTokenRulesFrom(input, 0, output, capacity, table, wordsOnly, nullptr);
 }
 
+namespace {
+
+// Empties the memo, for the command table as it now is.
+void ForgetStatements(StatementMemo* memo, const RuleTable* table) {
+  if (++memo->stamp == 0) {  // wrapped: clear the slots so none is taken for filled
+    std::memset(memo->slots, 0, sizeof memo->slots);
+    memo->stamp = 1;
+  }
+  memo->table = table;
+  memo->tableStamp = table ? table->cacheStamp : 0;
+  memo->count = 0;
+  memo->used = 0;
+}
+
+uint64_t StatementHash(const char* text, uint32_t length) {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (uint32_t i = 0; i < length; ++i) hash = (hash ^ UChar(text[i])) * 0x100000001b3ull;
+  return hash;
+}
+
+// A statement's place in the memo: the slot that holds it (known), or the
+// empty one where it would go.
+struct MissLookup {
+  StatementMemo::Slot* slot;
+  uint32_t length;
+  uint64_t hash;
+  bool known;
+};
+
+// Looks the statement up in the memo of the command table as it now is.
+MissLookup LookUpMiss(StatementMemo* memo, const RuleTable* table, const char* text) {
+  if (memo->table != table || memo->tableStamp != table->cacheStamp) ForgetStatements(memo, table);
+  const auto length = static_cast<uint32_t>(strlen(text));
+  const uint64_t hash = StatementHash(text, length);
+  for (uint32_t i = static_cast<uint32_t>(hash % StatementMemo::SLOTS);; i = (i + 1) % StatementMemo::SLOTS) {
+    StatementMemo::Slot& slot = memo->slots[i];
+    if (slot.stamp != memo->stamp) return MissLookup{&slot, length, hash, false};
+    if (slot.hash == hash && slot.length == length && std::memcmp(memo->text + slot.at, text, length) == 0)
+      return MissLookup{&slot, length, hash, true};
+  }
+}
+
+// Notes the statement looked up in the slot found for it, when the memo has room.
+void NoteMiss(StatementMemo* memo, const MissLookup& miss, const char* text) {
+  if (2 * (memo->count + 1) > StatementMemo::SLOTS || miss.length > StatementMemo::TEXT_SIZE - memo->used) return;
+  std::memcpy(memo->text + memo->used, text, miss.length);
+  *miss.slot = StatementMemo::Slot{miss.hash, memo->used, miss.length, memo->stamp};
+  memo->used += miss.length;
+  ++memo->count;
+}
+
+}  // namespace
+
 int ApplyCommandRules(const char* input, char* output, uint32_t capacity) {
   Context& ctx = Ctx();
   char* statement = ctx.lineE;
@@ -1140,6 +1215,9 @@ int ApplyCommandRules(const char* input, char* output, uint32_t capacity) {
     } else if (!ctx.commands || !RuleTableMayFind(ctx.commands, statement, 2)) {
       // No command's key begins the statement: its lookup would find none.
       end = AppendTextAt(end, statement, &room);
+    } else if (const MissLookup miss = LookUpMiss(&ctx.commandMisses, ctx.commands, statement); miss.known) {
+      // Tried against the same rules before, in vain.
+      end = AppendTextAt(end, statement, &room);
     } else {
       const char* p = statement;
       FollowerScope followers(statement);  // the statement stays as it is until the next one is read
@@ -1155,6 +1233,7 @@ int ApplyCommandRules(const char* input, char* output, uint32_t capacity) {
           return 0;
         }
       } else {
+        NoteMiss(&ctx.commandMisses, miss, statement);
         end = AppendTextAt(end, statement, &room);
       }
     }
@@ -1176,6 +1255,7 @@ void TranslateLine(SourceFile* source, ConditionStack* stack) {
   while (IsNoteStatement(lineA)) ReadNextStatement(source, lineA);
 
   if (OfferToHook(lineA)) return;
+  ForgetStatements(&ctx.commandMisses, ctx.commands);
   QuoteSetPath(lineA, source);
   CopyLine(ctx.lineC, lineA);
   if (stack && !ConditionCurrent(stack)) return;

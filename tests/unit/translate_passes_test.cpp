@@ -306,19 +306,36 @@ TEST(Passes, TokensNoRuleBeginsAreNotLookedUpAgainOnEveryPass) {
 }
 
 TEST(Passes, TokensAfterTheChangeAreNotWalkedAgainOnEveryPass) {
-  // A name that grows the line on every pass before 300 tokens: the define
+  // A name that grows the line on every pass before 1,200 tokens: the define
   // stage, which walks every token it may look up or record, walks the
-  // changed text and passes over the tokens after it, which read as they did
-  // (without: some 150,000 tokens walked).
+  // changed text and passes over the tokens after it, which read as they did,
+  // on every pass (without: it walks them all).
   std::string xs;
   for (int i = 0; i < 300; ++i) xs += "x K ";
-  uint32_t before = Ctx().tokensWalked;
+  const uint32_t before = Ctx().tokensPassedOver;
   int code = 0;
   Translate("#define K(a) a\n#xtranslate W => V W\nW " + xs, &code);
   EXPECT_EQ(code, 21);
-  EXPECT_LT(Ctx().tokensWalked - before, 20u * TRANSLATION_LIMIT);
+  EXPECT_GT(Ctx().tokensPassedOver - before, 1000u * TRANSLATION_LIMIT);
   // A define among them is replaced, one they do not complete is not.
   EXPECT_EQ(Translate("#define K(a) [a]\n#xtranslate W => V(\nW " + xs + "K(1) K"), "\n\nV( " + xs + "[1] K");
+}
+
+TEST(Passes, StatementsNoCommandMatchesAreNotTriedAgainOnEveryPass) {
+  // A command writes 100 statements no command matches and one that a
+  // command changes on every pass: each of the 100 is tried once, not on
+  // every pass (some 100,000 places of the optional clause).
+  std::string statements;
+  for (int i = 0; i < 100; ++i) statements += "SET Y TO 1 X Q; ";
+  const uint32_t before = Ctx().clauseSweepSteps;
+  int code = 0;
+  Translate("#command GO => " + statements + "W 1\n#command W <x> => W <x>+1\n#command SET Y [TO <v>] X => sx\nGO",
+            &code);
+  EXPECT_EQ(code, 21);
+  EXPECT_LT(Ctx().clauseSweepSteps - before, 10u * TRANSLATION_LIMIT);
+  // A statement tried in vain is tried again once a rule is defined.
+  EXPECT_EQ(Translate("#command SET Y [TO <v>] Z => sz\nSET Y TO 1 X\n#command SET Y [TO <v>] X => sx\nSET Y TO 1 X"),
+            "\nSET Y TO 1 X\n\nsx");
 }
 
 TEST(Passes, SweepsOverOptionalClausesAreTakenUpWhereAnotherPassed) {
