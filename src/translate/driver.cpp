@@ -1134,6 +1134,19 @@ PassRestart RestartAfter(const LineSurvey& survey, const LineChange& change, uin
   return restart;
 }
 
+// The one change that makes line before into line after: the text both begin
+// with and the text both end with stay, the rest between is the changed text.
+LineChange ChangeBetween(const char* before, const char* after) {
+  const auto oldLength = static_cast<uint32_t>(strlen(before));
+  const auto length = static_cast<uint32_t>(strlen(after));
+  const uint32_t shorter = oldLength < length ? oldLength : length;
+  uint32_t at = 0;
+  while (at < shorter && before[at] == after[at]) ++at;
+  uint32_t same = 0;  // of the ends
+  while (same < shorter - at && before[oldLength - 1 - same] == after[length - 1 - same]) ++same;
+  return LineChange{at, oldLength - same, length - same, oldLength, length};
+}
+
 }  // namespace
 
 int ApplyTokenRules(const char* input, char* output, uint32_t capacity, RuleTable* table, int wordsOnly) {
@@ -1293,6 +1306,7 @@ void TranslateLine(SourceFile* source, ConditionStack* stack) {
       }
     } else {
       ClearTried(&ctx.triedDefines);  // no token a define could begin
+      ctx.walkStartsWhole = false;
     }
     FinishSurvey(ctx, &survey, lineA);
     // A stage with nothing to change gives the line back as it was.
@@ -1314,6 +1328,15 @@ void TranslateLine(SourceFile* source, ConditionStack* stack) {
       break;
     }
     if (ApplyCommandRules(lineA, lineB, LINE_BUFFER_SIZE)) {
+      // The stages go on from the text the commands changed when the define
+      // stage's walk of this pass recorded every token of the line (and the
+      // translate stage's, when it walked it, knows its tokens).
+      if (ctx.walkStartsWhole) {
+        const LineChange change = ChangeBetween(lineA, lineB);
+        const bool translated = survey.translateFound;
+        restart = RestartAfter(survey, change, ForgetChanged(&ctx.triedDefines, lineB, change), translated,
+                               translated ? ForgetChanged(&ctx.triedTranslates, lineB, change) : NO_OFFSET);
+      }
       std::swap(lineA, lineB);
       continue;
     }

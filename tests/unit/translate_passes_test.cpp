@@ -324,15 +324,20 @@ TEST(Passes, TokensAfterTheChangeAreNotWalkedAgainOnEveryPass) {
 TEST(Passes, StatementsNoCommandMatchesAreNotTriedAgainOnEveryPass) {
   // A command writes 100 statements no command matches and one that a
   // command changes on every pass: each of the 100 is tried once, not on
-  // every pass (some 100,000 places of the optional clause).
+  // every pass (some 100,000 places of the optional clause), and the token
+  // stages go on from the changed text (without: every K looked up again on
+  // every pass, some 50,000 times).
   std::string statements;
-  for (int i = 0; i < 100; ++i) statements += "SET Y TO 1 X Q; ";
-  const uint32_t before = Ctx().clauseSweepSteps;
+  for (int i = 0; i < 100; ++i) statements += "SET Y TO K X Q; ";
+  const uint32_t sweepsBefore = Ctx().clauseSweepSteps;
+  const uint32_t lookupsBefore = Ctx().tokensLookedUp;
   int code = 0;
-  Translate("#command GO => " + statements + "W 1\n#command W <x> => W <x>+1\n#command SET Y [TO <v>] X => sx\nGO",
+  Translate("#command GO => " + statements +
+                "W 1\n#command W <x> => W <x>+1\n#command SET Y [TO <v>] X => sx\n#define K(a) a\nGO",
             &code);
   EXPECT_EQ(code, 21);
-  EXPECT_LT(Ctx().clauseSweepSteps - before, 10u * TRANSLATION_LIMIT);
+  EXPECT_LT(Ctx().clauseSweepSteps - sweepsBefore, 10u * TRANSLATION_LIMIT);
+  EXPECT_LT(Ctx().tokensLookedUp - lookupsBefore, 10u * TRANSLATION_LIMIT);
   // A statement tried in vain is tried again once a rule is defined.
   EXPECT_EQ(Translate("#command SET Y [TO <v>] Z => sz\nSET Y TO 1 X\n#command SET Y [TO <v>] X => sx\nSET Y TO 1 X"),
             "\nSET Y TO 1 X\n\nsx");
