@@ -62,12 +62,16 @@ constexpr uint32_t TRIED_ABSENCES_KEPT = 32;  // the bits of TriedToken::absent
 // that tokens noted at the place and tokens passed over move one entry each.
 // One more token than the log holds ends it: from there on every token
 // counts as changed. From wholeFrom on, every token the walk would look up
-// has its entry: the walk that noted them went on to the line's end.
+// has its entry: the walk that noted them went on to the line's end; so also
+// from coverFrom up to coverTo (where the walks that noted them began and
+// ended).
 struct TriedLog {
   uint32_t count;
   uint32_t ahead;
   uint32_t endedAt;    // offset of the token that ended the log, or UINT32_MAX
   uint32_t wholeFrom;  // offset, or UINT32_MAX: not known
+  uint32_t coverFrom;  // every token from it up to before coverTo has its entry
+  uint32_t coverTo;
   uint32_t absenceCount;
   TriedAbsence absences[TRIED_ABSENCES_KEPT];
   TriedToken tokens[TRIED_TOKENS_KEPT];
@@ -133,7 +137,7 @@ struct Context {
   uint64_t textsCounted;               // driver: texts whose rules' demands were counted (TextMemo)
   uint32_t tokensTried;                // driver: tokens whose rules were tried; wraps (tests compare counts)
   uint32_t tokensLookedUp;             // driver: tokens the token stages looked up; wraps (tests compare counts)
-  uint32_t tokensPassedOver;           // driver: tokens the define stage passed over after a change; wraps
+  uint32_t tokensPassedOver;           // driver: tokens the token stages passed over unwalked; wraps
   uint32_t wordSearches;               // driver: searches for the words rules demand; wraps (tests compare counts)
   uint32_t clauseSweepSteps;           // matcher: places a run of optional clauses was tried at; wraps
   ExprScanState scan;                  // expression scanner and parser state

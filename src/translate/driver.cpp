@@ -375,28 +375,35 @@ struct LineChange {
 
 constexpr LineChange NO_CHANGE{NO_OFFSET, 0, 0, 0, 0};
 
-// What the next pass needs to know after a token stage replaced the token at
-// offset change.at: the line is unchanged before it, so the tokens read
+// What the next pass needs to know after a stage changed the line from
+// offset change.at on: the line is unchanged before it, so the tokens read
 // before it are as they were, unless reading one looked at the changed text;
-// and a stage passes over every token before the first one whose rules, tried
-// in vain, may now match.
+// and the define stage passes over every token before the first one whose
+// rules, tried in vain, may now match.
 struct PassRestart {
-  bool valid;               // a token stage replaced a token in the last pass
-  LineChange change;        // the replacement
+  bool valid;               // a stage changed the line in the last pass
+  LineChange change;        // the change
   uint32_t defineTried;     // first token the define stage must try again, or NO_OFFSET
-  bool translateRan;        // the translate stage replaced the token
-  uint32_t translateTried;  // first token the translate stage must try again, or NO_OFFSET
   bool translateFound;      // the survey's translate candidate
   uint32_t translateStart;
   uint32_t idleEndedAt;     // the survey's idleEndedAt
 };
-constexpr PassRestart NO_RESTART{false, NO_CHANGE, NO_OFFSET, false, NO_OFFSET, false, 0, NO_OFFSET};
+constexpr PassRestart NO_RESTART{false, NO_CHANGE, NO_OFFSET, false, 0, NO_OFFSET};
 
 // Where the stages of a pass begin.
 struct PassStart {
   uint32_t defineFrom;     // token offset the define stage begins at
-  uint32_t translateFrom;  // token offset the translate stage may begin at
   uint32_t unchanged;      // the tokens before it read as in the last pass
+};
+
+// What the translate stage's log knows of the line: it is kept in step with
+// every change since the stage's last walk, whichever stage made it, so the
+// stage walks again from the first token it must try again, and its tokens
+// read as when it walked up to the earliest unchanged end since.
+struct TranslateKnown {
+  bool known = false;           // else the log is emptied before the stage walks
+  uint32_t tried = NO_OFFSET;   // first token to try again
+  uint32_t unchanged = NO_OFFSET;
 };
 
 // What a token stage tells of its walk.
@@ -414,6 +421,8 @@ void ClearTried(TriedLog* log) {
   log->ahead = TRIED_TOKENS_KEPT;
   log->endedAt = NO_OFFSET;
   log->wholeFrom = NO_OFFSET;
+  log->coverFrom = 0;
+  log->coverTo = 0;
   log->absenceCount = 0;
 }
 
@@ -465,10 +474,12 @@ void NoteTried(TriedLog* log, uint32_t at, const MatchReach& reach, uint32_t abs
   if (log->count == log->ahead) {
     log->ahead = TRIED_TOKENS_KEPT;  // the tokens ahead go
     log->wholeFrom = NO_OFFSET;
+    if (log->coverTo > at) log->coverTo = at;
   }
   if (log->count == TRIED_TOKENS_KEPT) {
     log->endedAt = at;
     log->wholeFrom = NO_OFFSET;
+    if (log->coverTo > at) log->coverTo = at;
     return;
   }
   const ReachKept kept = reach.Kept();
@@ -631,6 +642,7 @@ uint32_t ForgetChanged(TriedLog* log, const char* line, const LineChange& change
   }
   if (log->endedAt != NO_OFFSET && log->endedAt >= change.oldEnd)
     log->endedAt = static_cast<uint32_t>(log->endedAt + change.Shift());
+  if (log->coverTo > at) log->coverTo = at;
   // The tokens after the changed text are those there before, moved along.
   if (log->wholeFrom != NO_OFFSET && change.TailKept())
     log->wholeFrom = static_cast<uint32_t>(std::max(log->wholeFrom, change.oldEnd) + change.Shift());
@@ -799,13 +811,24 @@ uint32_t UnchangedTokenEnd(const Context& ctx, const char* line, uint32_t at) {
 // Where the stages begin after the last pass's replacement: no further than
 // the unchanged tokens, nor than the first token each stage tried a rule on.
 PassStart StartAfter(const Context& ctx, const char* line, const PassRestart& restart) {
-  if (!restart.valid) return PassStart{0, 0, 0};
+  if (!restart.valid) return PassStart{0, 0};
   const uint32_t unchanged = UnchangedTokenEnd(ctx, line, restart.change.at);
-  PassStart start{unchanged, 0, unchanged};
+  PassStart start{unchanged, unchanged};
   if (restart.defineTried < start.defineFrom) start.defineFrom = restart.defineTried;
-  if (restart.translateRan)
-    start.translateFrom = restart.translateTried < unchanged ? restart.translateTried : unchanged;
   return start;
+}
+
+// The survey takes what the last pass's found among the unchanged tokens at
+// offsets from lo up to before hi.
+void SurveyUnchanged(LineSurvey* survey, const PassRestart& last, uint32_t lo, uint32_t hi) {
+  if (!survey->translateFound && last.translateFound && last.translateStart >= lo && last.translateStart < hi) {
+    survey->translateFound = true;
+    survey->translateStart = last.translateStart;
+  }
+  if (survey->commandsIdle && last.idleEndedAt != NO_OFFSET && last.idleEndedAt >= lo && last.idleEndedAt < hi) {
+    survey->commandsIdle = false;
+    survey->idleEndedAt = last.idleEndedAt;
+  }
 }
 
 // The walk at the token at offset from passes over the unchanged tokens up to
@@ -820,18 +843,33 @@ bool PassOverUnchanged(Context& ctx, const StageWalk& walk, LineSurvey* survey, 
     if (found == ctx.walkStarts + recorded || *found != to) return false;
     ctx.walkStartCount = static_cast<uint32_t>(found - ctx.walkStarts) + 1;
   }
-  if (survey) {
-    const PassRestart& last = *walk.last;
-    if (!survey->translateFound && last.translateFound && last.translateStart > from && last.translateStart <= to) {
-      survey->translateFound = true;
-      survey->translateStart = last.translateStart;
-    }
-    if (survey->commandsIdle && last.idleEndedAt != NO_OFFSET && last.idleEndedAt > from &&
-        last.idleEndedAt <= to) {
-      survey->commandsIdle = false;
-      survey->idleEndedAt = last.idleEndedAt;
-    }
+  if (survey) SurveyUnchanged(survey, *walk.last, from + 1, to + 1);
+  return true;
+}
+
+// The walk at the token at offset at, before the unchanged end, passes over
+// the tokens up to the one at offset to, which none of the log's tokens lies
+// among: where the log knows every token the walk would look up (coverFrom
+// to coverTo), none of them is one. Their offsets are those the last walks
+// recorded (up to recorded), and the survey takes what the last found among
+// them. False, having done nothing, when the offsets are not at hand.
+bool PassOverUnlooked(Context& ctx, const StageWalk& walk, LineSurvey* survey, bool record, uint32_t recorded,
+                      uint32_t at, uint32_t to) {
+  if (record) {
+    const uint16_t* const begin = ctx.walkStarts + ctx.walkStartCount;
+    const uint16_t* const stop = ctx.walkStarts + recorded;
+    const uint16_t* const found = std::lower_bound(begin, stop, to);
+    if (begin == stop || *begin != at || found == stop || *found != to) return false;
+    ctx.walkStartCount = static_cast<uint32_t>(found - ctx.walkStarts);
+    ctx.tokensPassedOver += static_cast<uint32_t>(found - begin);
+  } else if (ctx.walkStartsWhole) {
+    // The define stage's walk of this pass recorded every token of the line.
+    const uint16_t* const starts = ctx.walkStarts;
+    const uint16_t* const stop = starts + ctx.walkStartCount;
+    ctx.tokensPassedOver +=
+        static_cast<uint32_t>(std::lower_bound(starts, stop, to) - std::lower_bound(starts, stop, at));
   }
+  if (survey) SurveyUnchanged(survey, *walk.last, at, to);
   return true;
 }
 
@@ -942,8 +980,9 @@ bool PassOverTail(Context& ctx, const StageWalk& walk, LineSurvey* survey, TailS
 // on after. The result takes its texts from the captures, which all the match
 // read counts (a gap it read around may hold captured text). Else, and when
 // the attempt to write reported something (it would report it again each
-// time), the token is tried again after every change.
-void NoteUnwritten(TriedLog* log, const RuleTable* table, int wordsOnly, const char* input, uint32_t at,
+// time), the token is tried again after every change, and false tells that
+// the tokens of the matched text are not noted.
+bool NoteUnwritten(TriedLog* log, const RuleTable* table, int wordsOnly, const char* input, uint32_t at,
                    const char* next, const char* after, bool reported, MatchReach* reach, AbsenceNote* absences) {
   int isWord;
   const char* p = next;
@@ -952,7 +991,7 @@ void NoteUnwritten(TriedLog* log, const RuleTable* table, int wordsOnly, const c
   if (p != after || reported) {
     reach->ReadAll();
     NoteTried(log, at, *reach, 0);
-    return;
+    return false;
   }
   if (reach->gapTo != NO_GAP) reach->Read(input + reach->gapFrom, reach->gapTo - reach->gapFrom);
   NoteLacks(reach, absences);
@@ -962,6 +1001,7 @@ void NoteUnwritten(TriedLog* log, const RuleTable* table, int wordsOnly, const c
     if (RuleTableMayFind(table, p, n) && IsTokenCandidate(p, n, wordsOnly))
       NoteTried(log, static_cast<uint32_t>(p - input), *reach, absences->relied);
   }
+  return true;
 }
 
 // The token stage over input into output; the tokens before start are known
@@ -1003,6 +1043,10 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
     if (log->endedAt != NO_OFFSET && log->endedAt >= start) log->endedAt = NO_OFFSET;
     walk->replaced.at = NO_OFFSET;
   }
+  // Where the log knows every token before the unchanged end.
+  const uint32_t unlookedTo =
+      log && walk->last && log->coverTo > log->coverFrom ? std::min(log->coverTo, walk->unchanged) : 0;
+  uint32_t noted = NO_OFFSET;  // the walk noted every token it would look up before it
   const char* pos = input + start;
   FollowerScope followers(input);  // input stays as it is; the output is built elsewhere
   char token[RULE_TOKEN_SIZE];
@@ -1017,6 +1061,18 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
   while (const uint32_t n = RuleTokenLength(pos, &isWord)) {
     if (n >= RULE_TOKEN_SIZE) ReportFatal(MSG_BUFFER_FULL, 0, nullptr);
     const auto at = static_cast<uint32_t>(pos - input);
+    if (at < unlookedTo && at >= log->coverFrom) [[unlikely]] {
+      // Before the unchanged end, up to the next token the log holds, no
+      // token is one the walk would look up.
+      const TriedToken* next = PassBy(log, at);
+      uint32_t to = next ? next->at : unlookedTo;
+      if (to > unlookedTo) to = unlookedTo;
+      if (to > at && PassOverUnlooked(ctx, *walk, survey, record, recorded, at, to)) {
+        StopSurveyWhenComplete(&survey);
+        pos = input + to;
+        continue;
+      }
+    }
     if (at >= tailAt) [[unlikely]] {
       // Past the changed text, where a token of the last walk begins, the
       // tokens are the ones it walked.
@@ -1103,9 +1159,11 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
       }
       // The matched text stays as it was: a marker of the result stands for
       // nothing captured. The walk goes on after it.
-      if (log)
-        NoteUnwritten(log, table, wordsOnly, input, at, pos + n, after,
-                      static_cast<int64_t>(ctx.errorCount) + ctx.warningCount != reportsBefore, &reach, &absences);
+      if (log && !NoteUnwritten(log, table, wordsOnly, input, at, pos + n, after,
+                                static_cast<int64_t>(ctx.errorCount) + ctx.warningCount != reportsBefore, &reach,
+                                &absences) &&
+          noted > at + n)
+        noted = at + n;  // the walk knows the tokens it looks up only up to the matched text
       pos = after;
       continue;
     }
@@ -1113,8 +1171,16 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
   }
   if (survey) survey->resume = nullptr;  // every token surveyed
   if (log && !substituted) log->ahead = TRIED_TOKENS_KEPT;  // none lies beyond the line's last token
-  // A walk to the line's end looked up every token from its start on.
-  if (log) log->wholeFrom = !substituted && log->endedAt == NO_OFFSET ? start : NO_OFFSET;
+  // A walk to the line's end looked up every token from its start on; one
+  // that replaced a token, every one before it.
+  if (log) {
+    log->wholeFrom = !substituted && log->endedAt == NO_OFFSET ? start : NO_OFFSET;
+    uint32_t coverTo = substituted ? changedAt : static_cast<uint32_t>(pos - input);
+    if (log->endedAt < coverTo) coverTo = log->endedAt;
+    if (noted < coverTo) coverTo = noted;
+    log->coverFrom = log->coverFrom <= start && start <= log->coverTo ? log->coverFrom : start;
+    log->coverTo = coverTo;
+  }
   if (record && !substituted) ctx.walkStartsWhole = ctx.walkStartCount < LINE_BUFFER_SIZE;
   if (!substituted) {
     flush(pos);
@@ -1124,10 +1190,16 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
   return written != taken || memcmp(output + changedAt, input + changedAt, taken) != 0;
 }
 
-// What the next pass needs after a token stage of this one made the change.
-PassRestart RestartAfter(const LineSurvey& survey, const LineChange& change, uint32_t defineTried, bool translateRan,
-                         uint32_t translateTried) {
-  PassRestart restart{true, change, defineTried, translateRan, translateTried, false, 0, NO_OFFSET};
+// What the next pass needs after a stage of this one made the change; the
+// translate stage's log is brought in step with it (fresh: the stage walked
+// the line in this pass up to the change).
+PassRestart RestartAfter(const LineSurvey& survey, const LineChange& change, const char* line, bool fresh,
+                         TranslateKnown* translates) {
+  Context& ctx = Ctx();
+  PassRestart restart{true, change, ForgetChanged(&ctx.triedDefines, line, change), false, 0, NO_OFFSET};
+  if (fresh) *translates = TranslateKnown{true, NO_OFFSET, NO_OFFSET};
+  if (translates->known)
+    translates->tried = std::min(translates->tried, ForgetChanged(&ctx.triedTranslates, line, change));
   restart.translateFound = survey.translateFound;
   restart.translateStart = survey.translateStart;
   restart.idleEndedAt = survey.idleEndedAt;
@@ -1277,6 +1349,7 @@ void TranslateLine(SourceFile* source, ConditionStack* stack) {
   // Every change goes back to the define stage; a later stage runs only when
   // the earlier ones leave the line alone.
   PassRestart restart = NO_RESTART;
+  TranslateKnown translates;
   for (int passes = 1;; ++passes) {
     if (passes > TRANSLATION_LIMIT) {
       Report(MSG_TOO_MANY_PASSES, source->line, ctx.lineC);
@@ -1286,39 +1359,40 @@ void TranslateLine(SourceFile* source, ConditionStack* stack) {
     const PassRestart last = restart;
     restart = NO_RESTART;
     StageWalk defineWalk{&survey, true, &ctx.triedDefines, NO_CHANGE, nullptr, 0};
-    // The translate stage's tokens are known from its last walk only when
-    // the line changed by its replacement since.
-    if (!last.valid || !last.translateRan) ClearTried(&ctx.triedTranslates);
-    if (!last.valid) ClearTried(&ctx.triedDefines);
-    PassStart from{0, 0, 0};
+    if (!last.valid) {
+      ClearTried(&ctx.triedDefines);
+      translates.known = false;
+    }
+    PassStart from{0, 0};
     if (survey.walk) {
       from = StartAfter(ctx, lineA, last);
       if (last.valid) {
         defineWalk.last = &last;
         defineWalk.unchanged = from.unchanged;
+        translates.unchanged = std::min(translates.unchanged, from.unchanged);
       }
       if (from.defineFrom) ResumeSurvey(&survey, lineA, last, from.defineFrom);
       if (ApplyTokenRulesFrom(lineA, from.defineFrom, lineB, LINE_BUFFER_SIZE, ctx.defines, 1, &defineWalk)) {
-        const LineChange& change = defineWalk.replaced;
-        restart = RestartAfter(survey, change, ForgetChanged(&ctx.triedDefines, lineB, change), false, NO_OFFSET);
+        restart = RestartAfter(survey, defineWalk.replaced, lineB, false, &translates);
         std::swap(lineA, lineB);
         continue;
       }
     } else {
       ClearTried(&ctx.triedDefines);  // no token a define could begin
       ctx.walkStartsWhole = false;
+      translates.known = false;
     }
+    if (!translates.known) ClearTried(&ctx.triedTranslates);
     FinishSurvey(ctx, &survey, lineA);
     // A stage with nothing to change gives the line back as it was.
     if (survey.translateFound) {
-      const uint32_t start = from.translateFrom > survey.translateStart ? from.translateFrom : survey.translateStart;
+      const uint32_t resume = translates.known ? std::min(translates.tried, translates.unchanged) : 0;
+      const uint32_t start = resume > survey.translateStart ? resume : survey.translateStart;
       StageWalk translateWalk{nullptr, false, &ctx.triedTranslates, NO_CHANGE, last.valid ? &last : nullptr,
-                              from.unchanged};
+                              translates.known ? translates.unchanged : 0};
       if (ApplyTokenRulesFrom(lineA, start, lineB, LINE_BUFFER_SIZE, ctx.translates, 0, &translateWalk)) {
         // The define stage walked the line and replaced nothing.
-        const LineChange& change = translateWalk.replaced;
-        restart = RestartAfter(survey, change, ForgetChanged(&ctx.triedDefines, lineB, change), true,
-                               ForgetChanged(&ctx.triedTranslates, lineB, change));
+        restart = RestartAfter(survey, translateWalk.replaced, lineB, true, &translates);
         std::swap(lineA, lineB);
         continue;
       }
@@ -1331,12 +1405,8 @@ void TranslateLine(SourceFile* source, ConditionStack* stack) {
       // The stages go on from the text the commands changed when the define
       // stage's walk of this pass recorded every token of the line (and the
       // translate stage's, when it walked it, knows its tokens).
-      if (ctx.walkStartsWhole) {
-        const LineChange change = ChangeBetween(lineA, lineB);
-        const bool translated = survey.translateFound;
-        restart = RestartAfter(survey, change, ForgetChanged(&ctx.triedDefines, lineB, change), translated,
-                               translated ? ForgetChanged(&ctx.triedTranslates, lineB, change) : NO_OFFSET);
-      }
+      if (ctx.walkStartsWhole)
+        restart = RestartAfter(survey, ChangeBetween(lineA, lineB), lineB, survey.translateFound, &translates);
       std::swap(lineA, lineB);
       continue;
     }

@@ -317,6 +317,15 @@ TEST(Passes, TokensAfterTheChangeAreNotWalkedAgainOnEveryPass) {
   Translate("#define K(a) a\n#xtranslate W => V W\nW " + xs, &code);
   EXPECT_EQ(code, 21);
   EXPECT_GT(Ctx().tokensPassedOver - before, 1000u * TRANSLATION_LIMIT);
+  // The translate stage before the change, after a token it tries again on
+  // every pass (a wild marker reads the whole line): 600 tokens none of which
+  // it looks up.
+  std::string plain;
+  for (int i = 0; i < 300; ++i) plain += "x ";
+  const uint32_t passedBefore = Ctx().tokensPassedOver;
+  Translate("#xtranslate Q <*a*> <b> => q\n#xtranslate W => V W\nQ " + plain + "W", &code);
+  EXPECT_EQ(code, 21);
+  EXPECT_GT(Ctx().tokensPassedOver - passedBefore, 500u * TRANSLATION_LIMIT);
   // A define among them is replaced, one they do not complete is not.
   EXPECT_EQ(Translate("#define K(a) [a]\n#xtranslate W => V(\nW " + xs + "K(1) K"), "\n\nV( " + xs + "[1] K");
 }
@@ -341,6 +350,19 @@ TEST(Passes, StatementsNoCommandMatchesAreNotTriedAgainOnEveryPass) {
   // A statement tried in vain is tried again once a rule is defined.
   EXPECT_EQ(Translate("#command SET Y [TO <v>] Z => sz\nSET Y TO 1 X\n#command SET Y [TO <v>] X => sx\nSET Y TO 1 X"),
             "\nSET Y TO 1 X\n\nsx");
+}
+
+TEST(Passes, TokensTheTranslateStageTriedAreKnownAfterADefineChangesTheLine) {
+  // A define and a translation that give each other's name, after 300
+  // tokens the translate stage tries in vain: they are tried once, not on
+  // every pass that follows a define's change (without: some 75,000 lookups).
+  std::string ts;
+  for (int i = 0; i < 300; ++i) ts += "T x ";
+  const uint32_t before = Ctx().tokensLookedUp;
+  int code = 0;
+  Translate("#define D Q\n#xtranslate Q => D\n#xtranslate T Z => t\n" + ts + "D", &code);
+  EXPECT_EQ(code, 21);
+  EXPECT_LT(Ctx().tokensLookedUp - before, 10u * TRANSLATION_LIMIT);
 }
 
 TEST(Passes, SweepsOverOptionalClausesAreTakenUpWhereAnotherPassed) {
