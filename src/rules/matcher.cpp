@@ -537,8 +537,12 @@ uint32_t MatchNeedsOf(const PatternNode* first, uint8_t* chars, uint32_t room) {
   for (const PatternNode* n = first; n; n = n->next) {
     const uint16_t kind = NodeKind(n);
     if (kind == PAT_PARAM || kind == PAT_MARKER || kind == OPTION) measured = true;
-    if (!measured || kind != PAT_CHAR || n->value.ch > 255 || !CountableChar(static_cast<int>(n->value.ch))) continue;
-    const auto c = static_cast<uint8_t>(n->value.ch);
+    if (!measured || kind != PAT_CHAR) continue;
+    // A special token is looked for by its first character: ":=" by ':', a
+    // logical constant or operator by its dot.
+    const uint32_t value = n->value.ch == TOK_ASSIGN ? ':' : n->value.ch > 255 ? '.' : n->value.ch;
+    if (!CountableChar(static_cast<int>(value))) continue;
+    const auto c = static_cast<uint8_t>(value);
     uint32_t i = 0;
     while (i < count && chars[i] != c) ++i;
     if (i == count && count < room) chars[count++] = c;

@@ -93,6 +93,7 @@ TEST_F(MatchSequenceTest, LiteralsAndSpecialTokens) {
       {"a pattern dot before a number", Cmd().Char('.'), ".5", 1, "5", ""},
       {".T. takes .Y.", Cmd().Word("X").Char(TOK_TRUE), "x .y.z", 1, "z", ""},
       {":= is exact", Cmd().Word("X").Char(TOK_ASSIGN), "x : = 1", 0, "", ""},
+      {"a logical after a marker", Cmd().Word("X").Mark(MM_REGULAR, "v").Char(TOK_FALSE), "x 1 .n.", 1, "", "v=1"},
       {"characters ignore case", Cmd().Char('a'), "A", 1, "", ""},
       {"tab is skipped", Cmd().Word("FOO").Mark(MM_REGULAR, "x"), "FOO\ta", 1, "", "x=a"},
       {"carriage return is not", Cmd().Word("FOO").Mark(MM_WILD, "x"), "FOO\ra", 1, "", "x=\ra"},

@@ -365,6 +365,18 @@ TEST(Passes, TokensTheTranslateStageTriedAreKnownAfterADefineChangesTheLine) {
   EXPECT_LT(Ctx().tokensLookedUp - before, 10u * TRANSLATION_LIMIT);
 }
 
+TEST(Passes, LogicalsAPatternNeedsAreLookedForBeforeItMeasures) {
+  // Every pass adds four tokens that begin a rule whose clause takes the rest
+  // of the line, but the line holds no ".F." the rule needs after it: no
+  // token's clause is tried (without: a million places).
+  const uint32_t before = Ctx().clauseSweepSteps;
+  int code = 0;
+  Translate("#xtranslate ? [<list>] .F. => f\n#xtranslate (<a,...>) => ? ? ? ?(a)\nx := (1, 2)", &code);
+  EXPECT_EQ(code, 21);
+  EXPECT_LT(Ctx().clauseSweepSteps - before, 10u * TRANSLATION_LIMIT);
+  EXPECT_EQ(Translate("#xtranslate ? [<list>] .F. => f\n? a .n."), "\nf");
+}
+
 TEST(Passes, SweepsOverOptionalClausesAreTakenUpWhereAnotherPassed) {
   // Every token of the line begins a rule whose optional clause matches at
   // each token after it, up to the change every pass makes: each sweep from
