@@ -1174,7 +1174,7 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
   // A walk to the line's end looked up every token from its start on; one
   // that replaced a token, every one before it.
   if (log) {
-    log->wholeFrom = !substituted && log->endedAt == NO_OFFSET ? start : NO_OFFSET;
+    log->wholeFrom = !substituted && log->endedAt == NO_OFFSET && noted == NO_OFFSET ? start : NO_OFFSET;
     uint32_t coverTo = substituted ? changedAt : static_cast<uint32_t>(pos - input);
     if (log->endedAt < coverTo) coverTo = log->endedAt;
     if (noted < coverTo) coverTo = noted;
