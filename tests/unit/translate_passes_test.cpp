@@ -305,27 +305,36 @@ TEST(Passes, TokensNoRuleBeginsAreNotLookedUpAgainOnEveryPass) {
   EXPECT_EQ(Translate("#xtranslate 128 => BIG\n#define K 28\n" + line + "1K"), "\n\n" + line + "BIG");
 }
 
+std::string Repeated(const char* piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// How much a counter of the context grew over a text whose line ends at the
+// pass limit.
+uint32_t GrowthToPassLimit(uint32_t Context::*counter, const std::string& text) {
+  const uint32_t before = Ctx().*counter;
+  int code = 0;
+  Translate(text, &code);
+  EXPECT_EQ(code, 21) << text.substr(0, 80);
+  return Ctx().*counter - before;
+}
+
 TEST(Passes, TokensAfterTheChangeAreNotWalkedAgainOnEveryPass) {
   // A name that grows the line on every pass before 1,200 tokens: the define
   // stage, which walks every token it may look up or record, walks the
   // changed text and passes over the tokens after it, which read as they did,
   // on every pass (without: it walks them all).
-  std::string xs;
-  for (int i = 0; i < 300; ++i) xs += "x K ";
-  const uint32_t before = Ctx().tokensPassedOver;
-  int code = 0;
-  Translate("#define K(a) a\n#xtranslate W => V W\nW " + xs, &code);
-  EXPECT_EQ(code, 21);
-  EXPECT_GT(Ctx().tokensPassedOver - before, 1000u * TRANSLATION_LIMIT);
+  const std::string xs = Repeated("x K ", 300);
+  EXPECT_GT(GrowthToPassLimit(&Context::tokensPassedOver, "#define K(a) a\n#xtranslate W => V W\nW " + xs),
+            1000u * TRANSLATION_LIMIT);
   // The translate stage before the change, after a token it tries again on
   // every pass (a wild marker reads the whole line): 600 tokens none of which
   // it looks up.
-  std::string plain;
-  for (int i = 0; i < 300; ++i) plain += "x ";
-  const uint32_t passedBefore = Ctx().tokensPassedOver;
-  Translate("#xtranslate Q <*a*> <b> => q\n#xtranslate W => V W\nQ " + plain + "W", &code);
-  EXPECT_EQ(code, 21);
-  EXPECT_GT(Ctx().tokensPassedOver - passedBefore, 500u * TRANSLATION_LIMIT);
+  EXPECT_GT(GrowthToPassLimit(&Context::tokensPassedOver,
+                              "#xtranslate Q <*a*> <b> => q\n#xtranslate W => V W\nQ " + Repeated("x ", 300) + "W"),
+            500u * TRANSLATION_LIMIT);
   // A define among them is replaced, one they do not complete is not.
   EXPECT_EQ(Translate("#define K(a) [a]\n#xtranslate W => V(\nW " + xs + "K(1) K"), "\n\nV( " + xs + "[1] K");
 }
@@ -336,17 +345,10 @@ TEST(Passes, StatementsNoCommandMatchesAreNotTriedAgainOnEveryPass) {
   // every pass (some 100,000 places of the optional clause), and the token
   // stages go on from the changed text (without: every K looked up again on
   // every pass, some 50,000 times).
-  std::string statements;
-  for (int i = 0; i < 100; ++i) statements += "SET Y TO K X Q; ";
-  const uint32_t sweepsBefore = Ctx().clauseSweepSteps;
-  const uint32_t lookupsBefore = Ctx().tokensLookedUp;
-  int code = 0;
-  Translate("#command GO => " + statements +
-                "W 1\n#command W <x> => W <x>+1\n#command SET Y [TO <v>] X => sx\n#define K(a) a\nGO",
-            &code);
-  EXPECT_EQ(code, 21);
-  EXPECT_LT(Ctx().clauseSweepSteps - sweepsBefore, 10u * TRANSLATION_LIMIT);
-  EXPECT_LT(Ctx().tokensLookedUp - lookupsBefore, 10u * TRANSLATION_LIMIT);
+  const std::string text = "#command GO => " + Repeated("SET Y TO K X Q; ", 100) +
+                           "W 1\n#command W <x> => W <x>+1\n#command SET Y [TO <v>] X => sx\n#define K(a) a\nGO";
+  EXPECT_LT(GrowthToPassLimit(&Context::clauseSweepSteps, text), 10u * TRANSLATION_LIMIT);
+  EXPECT_LT(GrowthToPassLimit(&Context::tokensLookedUp, text), 10u * TRANSLATION_LIMIT);
   // A statement tried in vain is tried again once a rule is defined.
   EXPECT_EQ(Translate("#command SET Y [TO <v>] Z => sz\nSET Y TO 1 X\n#command SET Y [TO <v>] X => sx\nSET Y TO 1 X"),
             "\nSET Y TO 1 X\n\nsx");
@@ -356,24 +358,18 @@ TEST(Passes, TokensTheTranslateStageTriedAreKnownAfterADefineChangesTheLine) {
   // A define and a translation that give each other's name, after 300
   // tokens the translate stage tries in vain: they are tried once, not on
   // every pass that follows a define's change (without: some 75,000 lookups).
-  std::string ts;
-  for (int i = 0; i < 300; ++i) ts += "T x ";
-  const uint32_t before = Ctx().tokensLookedUp;
-  int code = 0;
-  Translate("#define D Q\n#xtranslate Q => D\n#xtranslate T Z => t\n" + ts + "D", &code);
-  EXPECT_EQ(code, 21);
-  EXPECT_LT(Ctx().tokensLookedUp - before, 10u * TRANSLATION_LIMIT);
+  EXPECT_LT(GrowthToPassLimit(&Context::tokensLookedUp,
+                              "#define D Q\n#xtranslate Q => D\n#xtranslate T Z => t\n" + Repeated("T x ", 300) + "D"),
+            10u * TRANSLATION_LIMIT);
 }
 
 TEST(Passes, LogicalsAPatternNeedsAreLookedForBeforeItMeasures) {
   // Every pass adds four tokens that begin a rule whose clause takes the rest
   // of the line, but the line holds no ".F." the rule needs after it: no
   // token's clause is tried (without: a million places).
-  const uint32_t before = Ctx().clauseSweepSteps;
-  int code = 0;
-  Translate("#xtranslate ? [<list>] .F. => f\n#xtranslate (<a,...>) => ? ? ? ?(a)\nx := (1, 2)", &code);
-  EXPECT_EQ(code, 21);
-  EXPECT_LT(Ctx().clauseSweepSteps - before, 10u * TRANSLATION_LIMIT);
+  EXPECT_LT(GrowthToPassLimit(&Context::clauseSweepSteps,
+                              "#xtranslate ? [<list>] .F. => f\n#xtranslate (<a,...>) => ? ? ? ?(a)\nx := (1, 2)"),
+            10u * TRANSLATION_LIMIT);
   EXPECT_EQ(Translate("#xtranslate ? [<list>] .F. => f\n? a .n."), "\nf");
 }
 
