@@ -216,9 +216,9 @@ void MatchDemandWordOf(const PatternNode* first, const char** word, uint32_t* le
 // Characters (neither a letter nor a blank) of the character nodes at the top
 // level past the first parameter, marker or optional clause (of a special
 // token, its first: ':' or '.'), which every text the pattern accepts holds
-// after where it begins: a match reaches them only
-// after measuring what those take, which a text lacking one of them need not
-// have measured. Each once, in pattern order, at most room; returns how many.
+// after where it begins: a match reaches them only after measuring what those
+// take, which a text lacking one of them need not have measured. Each once, in
+// pattern order, at most room; returns how many.
 uint32_t MatchNeedsOf(const PatternNode* first, uint8_t* chars, uint32_t room);
 // One match marker at *pos (probe: test only, no captures).
 int MatchMarkerAt(Marker* marker, PatternNode* node, const char** pos, int probe);
