@@ -471,15 +471,18 @@ void NoteTried(TriedLog* log, uint32_t at, const MatchReach& reach, uint32_t abs
   if (log->endedAt != NO_OFFSET) return;
   const TriedToken* next = PassBy(log, at);
   if (next && next->at == at) ++log->ahead;
-  if (log->count == log->ahead) {
-    log->ahead = TRIED_TOKENS_KEPT;  // the tokens ahead go
+  // The log no longer holds every token from at on.
+  const auto loseFrom = [log, at] {
     log->wholeFrom = NO_OFFSET;
     if (log->coverTo > at) log->coverTo = at;
+  };
+  if (log->count == log->ahead) {
+    log->ahead = TRIED_TOKENS_KEPT;  // the tokens ahead go
+    loseFrom();
   }
   if (log->count == TRIED_TOKENS_KEPT) {
     log->endedAt = at;
-    log->wholeFrom = NO_OFFSET;
-    if (log->coverTo > at) log->coverTo = at;
+    loseFrom();
     return;
   }
   const ReachKept kept = reach.Kept();
@@ -808,8 +811,8 @@ uint32_t UnchangedTokenEnd(const Context& ctx, const char* line, uint32_t at) {
   return starts[i];
 }
 
-// Where the stages begin after the last pass's replacement: no further than
-// the unchanged tokens, nor than the first token each stage tried a rule on.
+// Where the define stage begins after the last pass's change: no further than
+// the unchanged tokens, nor than the first token it must try again.
 PassStart StartAfter(const Context& ctx, const char* line, const PassRestart& restart) {
   if (!restart.valid) return PassStart{0, 0};
   const uint32_t unchanged = UnchangedTokenEnd(ctx, line, restart.change.at);
@@ -818,17 +821,24 @@ PassStart StartAfter(const Context& ctx, const char* line, const PassRestart& re
   return start;
 }
 
+// The survey takes a first translate candidate and a first token that ends
+// the commands' idleness at the offsets given (NO_OFFSET: none), where they
+// lie from lo up to before hi and it has not found its own yet.
+void SurveyFinds(LineSurvey* survey, uint32_t translateAt, uint32_t idleEndedAt, uint32_t lo, uint32_t hi) {
+  if (!survey->translateFound && translateAt >= lo && translateAt < hi) {
+    survey->translateFound = true;
+    survey->translateStart = translateAt;
+  }
+  if (survey->commandsIdle && idleEndedAt >= lo && idleEndedAt < hi) {
+    survey->commandsIdle = false;
+    survey->idleEndedAt = idleEndedAt;
+  }
+}
+
 // The survey takes what the last pass's found among the unchanged tokens at
 // offsets from lo up to before hi.
 void SurveyUnchanged(LineSurvey* survey, const PassRestart& last, uint32_t lo, uint32_t hi) {
-  if (!survey->translateFound && last.translateFound && last.translateStart >= lo && last.translateStart < hi) {
-    survey->translateFound = true;
-    survey->translateStart = last.translateStart;
-  }
-  if (survey->commandsIdle && last.idleEndedAt != NO_OFFSET && last.idleEndedAt >= lo && last.idleEndedAt < hi) {
-    survey->commandsIdle = false;
-    survey->idleEndedAt = last.idleEndedAt;
-  }
+  SurveyFinds(survey, last.translateFound ? last.translateStart : NO_OFFSET, last.idleEndedAt, lo, hi);
 }
 
 // The walk at the token at offset from passes over the unchanged tokens up to
@@ -920,14 +930,7 @@ bool SurveyTail(LineSurvey* survey, const PassRestart& last, uint32_t at, uint32
   uint32_t idleEndedAt = NO_OFFSET;
   if (!survey->translateFound && !(last.translateFound && moved(last.translateStart, &translateAt))) return false;
   if (survey->commandsIdle && last.idleEndedAt != NO_OFFSET && !moved(last.idleEndedAt, &idleEndedAt)) return false;
-  if (translateAt < to) {
-    survey->translateFound = true;
-    survey->translateStart = translateAt;
-  }
-  if (idleEndedAt < to) {
-    survey->commandsIdle = false;
-    survey->idleEndedAt = idleEndedAt;
-  }
+  SurveyFinds(survey, translateAt, idleEndedAt, at, to);
   return true;
 }
 
