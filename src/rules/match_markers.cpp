@@ -498,8 +498,17 @@ void NoteRestrictedReads(MatchReach* reach, FollowerText& ft, const Marker* mark
   }
 }
 
+// Every byte as a text of its own, for a character kept as a lacking word.
+constexpr struct SingleChars {
+  char at[256];
+  constexpr SingleChars() : at() {
+    for (int c = 0; c < 256; ++c) at[c] = static_cast<char>(c);
+  }
+  const char& operator[](uint32_t c) const { return at[c]; }
+} kSingleChars{};
+
 // Adds to reach what looking for the follower x read of the text (hit: found
-// at distance d). Character and word followers are followed (a word found
+// at distance d). Character and word followers are followed (one found
 // nowhere, in the window or anywhere: then the text lacks it), and so are
 // restricted ones (NoteRestrictedReads).
 void NoteFollowerReads(MatchReach* reach, FollowerText& ft, const PatternNode* x, bool hit, size_t d) {
@@ -531,7 +540,10 @@ void NoteFollowerReads(MatchReach* reach, FollowerText& ft, const PatternNode* x
         if (hit) {
           reach->Read(ft.text, d + 1);
         } else if (ft.window < ft.length) {
-          // Looked for in the window only, which the text runs past.
+          // Looked for in the window only, which the text runs past, and
+          // found nowhere there: so it stays while no change brings it in
+          // or pulls text from further on into the window.
+          if (reach->LacksWordInWindow(&kSingleChars[value], 1, ft.text + ft.window)) return;
           reach->Read(ft.text, ft.window);
           reach->EndsFrom(ft.text, ft.window);
         } else {

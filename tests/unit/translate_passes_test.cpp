@@ -227,6 +227,8 @@ TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
       {"#xtranslate Q <x> .T. => q\n#xtranslate G => Q , G\n", "G"},
       // The same before a rest of the line longer than a follower is looked for within.
       {"#xtranslate Q <x> 'NO' => q\n#xtranslate G => Q , G\n", "G" + longRest},
+      // So with a follower character found nowhere in that window.
+      {"#xtranslate Q <x> ! => q\n#xtranslate G => Q , G\n", "G" + longRest},
       // Or that holds the follower only beyond that window, the first
       // spelling of a logical constant there, or a logical operator nowhere.
       {"#xtranslate Q <x> 'NO' => q\n#xtranslate G => Q , G\n", "G" + longRest + " 'NO'"},
@@ -245,6 +247,8 @@ TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
       // nested in it: writing stops before it, and reports nothing.
       {"#xtranslate Q <x,...> => q<x> [<x> [z]]\n#xtranslate G => Q ) G\n", "G"},
   };
+  // One whose character a change brings into that window is tried again.
+  EXPECT_EQ(Translate("#xtranslate Q <x> ! => q<x>\n#xtranslate W => )!\nQ f(1 W" + longRest), "\n\nqf(1 )" + longRest);
   for (const auto& c : growing) {
     const uint32_t before = Ctx().tokensTried;
     int code = 0;
