@@ -67,10 +67,14 @@ struct MatchReach {
   uint8_t gapCloser = 0;
   bool windowed = false;
   uint32_t lackWordCount = 0;
-  const char* lackWords[REACH_LACK_WORDS] = {};
-  uint32_t lackWordLengths[REACH_LACK_WORDS] = {};
+  // Only the first lackWordCount are set: a reach is made for every attempt
+  // and every measurement, and is never copied.
+  const char* lackWords[REACH_LACK_WORDS];
+  uint32_t lackWordLengths[REACH_LACK_WORDS];
 
   explicit MatchReach(const char* start) : text(start) {}
+  MatchReach(const MatchReach&) = delete;
+  MatchReach& operator=(const MatchReach&) = delete;
   // Offset n characters after at, a place of the text.
   size_t After(const char* at, size_t n) const { return static_cast<size_t>(at - text) + n; }
   // The n characters from at were read; reading any of the gap closes it.
@@ -155,17 +159,16 @@ struct MatchReach {
   // text (the words it lacks are kept).
   ReachKept Kept() const {
     const bool gap = gapTo != NO_GAP;
-    ReachKept kept{Offset32(read),
-                   Offset32(endsFrom),
-                   Offset32(endsBy),
-                   gap ? static_cast<uint32_t>(gapFrom) : 0,
-                   gap ? static_cast<uint32_t>(gapTo) : NO_GAP,
-                   gapCloser,
-                   everything || lackCount > 0,
-                   windowed,
-                   lackWordCount,
-                   {},
-                   {}};
+    ReachKept kept;  // of the words, only the first lackWordCount are set
+    kept.read = Offset32(read);
+    kept.endsFrom = Offset32(endsFrom);
+    kept.endsBy = Offset32(endsBy);
+    kept.gapFrom = gap ? static_cast<uint32_t>(gapFrom) : 0;
+    kept.gapTo = gap ? static_cast<uint32_t>(gapTo) : NO_GAP;
+    kept.gapCloser = gapCloser;
+    kept.everything = everything || lackCount > 0;
+    kept.windowed = windowed;
+    kept.lackWordCount = lackWordCount;
     for (uint32_t i = 0; i < lackWordCount; ++i) {
       kept.lackWords[i] = lackWords[i];
       kept.lackWordLengths[i] = lackWordLengths[i];
