@@ -4,6 +4,7 @@
 // word list; wild and word markers take the rest or the next blank-free run.
 #include "rules/match_markers.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "api/context.h"
@@ -788,10 +789,22 @@ void OpenScope(FollowerMemo& m, const char* text, const char* end) {
   m.quoteMapsKnown = 1;
   m.quoteNext = UINT32_MAX;
   NewScopeSerial(m);
+  m.carrying = false;
   SetGroupScope(text, text ? static_cast<uint32_t>(end - text) : 0);
 }
 
 }  // namespace
+
+void CarrySweeps(uint32_t unchanged) {
+  FollowerMemo& m = Ctx().followerMemo;
+  if (++m.carryWalk == 0) {  // wrapped: no step is taken for one of this walk's
+    for (FollowerMemo::CarriedStep& c : m.carried) c.first = nullptr;
+    m.carryWalk = FollowerMemo::CARRY_WALKS;
+  }
+  for (uint32_t& same : m.carrySame) same = std::min(same, unchanged);
+  m.carrySame[m.carryWalk % FollowerMemo::CARRY_WALKS] = UINT32_MAX;
+  m.carrying = true;
+}
 
 FollowerScope::FollowerScope(const char* text) : end_(text ? text + strlen(text) : nullptr) {
   FollowerMemo& m = Ctx().followerMemo;

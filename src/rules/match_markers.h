@@ -168,7 +168,34 @@ struct FollowerMemo {
   uint32_t sweepCount;                      // sweeps made, the next one's id
   OptionStep optionSteps[OPTION_STEPS];     // the steps of the sweeps in the making, nested ones on top
   uint32_t optionStepCount;
+  // Steps of the sweeps over the translate stage's line, carried from one of
+  // its walks to the next (CarrySweeps): where the line is unchanged before
+  // an offset, a step from a place before it that read nothing from there on
+  // matches its clause as it did. Offsets from the start of the line. Only
+  // steps whose sweep had found nothing missing by their end are kept.
+  struct CarriedStep {
+    const PatternNode* first;  // the run's first clause
+    uint32_t at;               // the place
+    uint32_t reached;          // where the clause that matched there ended
+    uint32_t read;             // what the step read: before this offset,
+    uint32_t endsFrom;         // the line ending at or after this one (0: no bound)
+    uint32_t endsBy;           // and at or before this one (UINT32_MAX: no bound)
+    uint32_t walk;             // the walk that made or last took it (carryWalk then)
+  };
+  static constexpr uint32_t CARRIED_STEPS = 4096;
+  static constexpr uint32_t CARRY_WALKS = 64;  // walks a step is carried over untaken
+  CarriedStep carried[CARRIED_STEPS];  // by a hash of the place and the run
+  bool carrying;                       // the open scope's steps are carried
+  uint32_t carryWalk;                  // the walk of the open scope, when carrying
+  // By walk (modulo CARRY_WALKS): the line is as it was at that walk before
+  // this offset, in every walk since.
+  uint32_t carrySame[CARRY_WALKS];
 };
+
+// Makes the open scope, the line a translate stage walks, carry the steps
+// of its sweeps to the next such walk; unchanged: the line is as at the last
+// one before that offset (0: no step of it holds).
+void CarrySweeps(uint32_t unchanged);
 
 // The open scope's memo when text lies within its text (and so ends where it
 // does), null otherwise.

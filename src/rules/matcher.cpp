@@ -165,6 +165,45 @@ struct SweepReads {
   void Add(const MatchReach& r) { Add(r.read, r.endsFrom, r.endsBy, r.everything, r.windowed); }
 };
 
+// The slot of the carried step of the run at offset at.
+uint32_t CarriedSlot(const PatternNode* first, uint32_t at) {
+  return ScopeSlot(at, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(first)), FollowerMemo::CARRIED_STEPS);
+}
+
+// The carried step of the run at place p of the open scope's line, if one
+// holds: made or taken in a recent walk, it read only what the line still
+// holds as it did then, and the line ends where it found. Taken, it is of
+// this walk.
+const FollowerMemo::CarriedStep* CarriedAt(FollowerMemo& m, const PatternNode* first, const char* p) {
+  const auto at = static_cast<uint32_t>(p - m.text);
+  FollowerMemo::CarriedStep& c = m.carried[CarriedSlot(first, at)];
+  if (c.first != first || c.at != at) return nullptr;
+  if (c.walk == m.carryWalk) return &c;
+  const auto length = static_cast<uint32_t>(m.end - m.text);
+  if (m.carryWalk - c.walk >= FollowerMemo::CARRY_WALKS ||
+      c.read > m.carrySame[c.walk % FollowerMemo::CARRY_WALKS] || c.endsFrom > length || c.endsBy < length)
+    return nullptr;
+  c.walk = m.carryWalk;
+  return &c;
+}
+
+// Keeps the step at p, which matched a clause up to reached, for the next
+// walk, when its sweep found nothing missing so far and it did not depend on
+// the whole line.
+void NoteCarried(FollowerMemo& m, const PatternNode* first, const char* p, const char* reached,
+                 const MatchReach& step) {
+  if (step.everything || step.windowed || step.lackCount || step.lackWordCount) return;
+  const auto at = static_cast<uint32_t>(p - m.text);
+  const auto base = static_cast<size_t>(step.text - m.text);
+  m.carried[CarriedSlot(first, at)] = {first,
+                                       at,
+                                       static_cast<uint32_t>(reached - m.text),
+                                       Offset32(base + step.read),
+                                       step.endsFrom ? Offset32(base + step.endsFrom) : 0,
+                                       step.endsBy == SIZE_MAX ? UINT32_MAX : Offset32(base + step.endsBy),
+                                       m.carryWalk};
+}
+
 // A run of optional clauses probed over a text of the open follower scope.
 // The sweep goes on from each clause's match, so from a place another sweep
 // of the run passed it ends as that one did: it is taken up there, and every
@@ -210,11 +249,22 @@ int SharedOptionRun(FollowerMemo& m, PatternNode** node, const char** pos, Measu
         break;
       }
     }
-    step.Read(p, 1);
-    ++Ctx().clauseSweepSteps;
     const char* reached = p;
-    const bool ends = *p == '\0' || !ClauseMatchingAt(first, p, memo, &step, &reached);
-    if (ends) result = EndOfRun(first, node, pos, p, memo, &step);
+    bool ends = false;
+    if (const FollowerMemo::CarriedStep* carried = m.carrying ? CarriedAt(m, first, p) : nullptr) {
+      const auto at = static_cast<size_t>(p - start);
+      const size_t back = static_cast<size_t>(start - m.text);
+      step.Read(p, carried->read - back - at);
+      if (carried->endsFrom > back) step.EndsFrom(start, carried->endsFrom - back);
+      if (carried->endsBy != UINT32_MAX) step.EndsBy(start, carried->endsBy > back ? carried->endsBy - back : 0);
+      reached = m.text + carried->reached;
+    } else {
+      step.Read(p, 1);
+      ++Ctx().clauseSweepSteps;
+      ends = *p == '\0' || !ClauseMatchingAt(first, p, memo, &step, &reached);
+      if (ends) result = EndOfRun(first, node, pos, p, memo, &step);
+      else if (m.carrying) NoteCarried(m, first, p, reached, step);
+    }
     if (m.optionStepCount < FollowerMemo::OPTION_STEPS)
       m.optionSteps[m.optionStepCount++] = {distance, Offset32(step.read), Offset32(step.endsFrom),
                                             Offset32(step.endsBy), step.everything, step.windowed};

@@ -1052,6 +1052,7 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
   uint32_t noted = NO_OFFSET;  // the walk noted every token it would look up before it
   const char* pos = input + start;
   FollowerScope followers(input);  // input stays as it is; the output is built elsewhere
+  if (walk && !wordsOnly) CarrySweeps(walk->unchanged);
   char token[RULE_TOKEN_SIZE];
   int isWord;
   bool substituted = false;

@@ -358,6 +358,20 @@ TEST(Passes, StatementsNoCommandMatchesAreNotTriedAgainOnEveryPass) {
             "\nSET Y TO 1 X\n\nsx");
 }
 
+TEST(Passes, SweepStepsBeforeTheChangeAreCarriedToTheNextPass) {
+  // Every token of the line begins a rule whose optional clause sweeps along
+  // the line up to the name that grows it on every pass: the tokens are tried
+  // again on every pass, their attempts reading the changed text where the
+  // sweep ends, but the steps of the sweep before it read as they did and
+  // are not tried again (without: some 150,000 places).
+  const std::string ys = Repeated("y ", 300);
+  EXPECT_LT(GrowthToPassLimit(&Context::clauseSweepSteps, "#xtranslate y [y] + => q\n#xtranslate W => W V\n" + ys + "W +"),
+            10u * TRANSLATION_LIMIT);
+  // A step that read the changed text is tried again: the clause takes the
+  // y the change writes.
+  EXPECT_EQ(Translate("#xtranslate Q [y] + => q\n#xtranslate W => y +\nQ y y W"), "\n\nq");
+}
+
 TEST(Passes, TokensTheTranslateStageTriedAreKnownAfterADefineChangesTheLine) {
   // A define and a translation that give each other's name, after 300
   // tokens the translate stage tries in vain: they are tried once, not on
