@@ -159,7 +159,7 @@ struct MatchReach {
   // text (the words it lacks are kept).
   ReachKept Kept() const {
     const bool gap = gapTo != NO_GAP;
-    ReachKept kept;  // of the words, only the first lackWordCount are set
+    ReachKept kept{};
     kept.read = Offset32(read);
     kept.endsFrom = Offset32(endsFrom);
     kept.endsBy = Offset32(endsBy);
