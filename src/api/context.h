@@ -42,6 +42,8 @@ struct TriedToken {
   uint8_t gapCloser;
   bool windowed;      // a change that shortens the line counts as read (MatchReach::windowed)
   uint32_t absent;    // and the rest of the line to lack what these of its log's absences name (bit i: absences[i])
+  uint32_t resume;    // where the walk goes on after it, when not after the token (0): a rule matched less
+                      // than the token, but its result could not be written
 };
 constexpr uint32_t TRIED_TOKENS_KEPT = LINE_BUFFER_SIZE;
 

@@ -488,9 +488,9 @@ void NoteTried(TriedLog* log, uint32_t at, const MatchReach& reach, uint32_t abs
   const ReachKept kept = reach.Kept();
   // What it lacks the caller kept as absences (NoteLacks).
   log->tokens[log->count++] = reach.everything || reach.lackCount || reach.lackWordCount
-                                  ? TriedToken{at, TRY_AGAIN, 0, UINT32_MAX, 0, NO_GAP, 0, false, 0}
-                                  : TriedToken{at,           kept.read,  kept.endsFrom,   kept.endsBy, kept.gapFrom,
-                                               kept.gapTo,   kept.gapCloser, kept.windowed, absent};
+                                  ? TriedToken{at, TRY_AGAIN, 0, UINT32_MAX, 0, NO_GAP, 0, false, 0, 0}
+                                  : TriedToken{at,         kept.read,      kept.endsFrom, kept.endsBy, kept.gapFrom,
+                                               kept.gapTo, kept.gapCloser, kept.windowed, absent,      0};
 }
 
 // Which of the log's absences does the changed text of line, [at,
@@ -584,6 +584,7 @@ void ShiftTried(TriedToken* t, int64_t shift) {
   };
   if (t->read != TRY_AGAIN) {
     t->read = moved(t->read);
+    if (t->resume) t->resume = moved(t->resume);
     t->endsFrom = t->endsFrom > t->at ? moved(t->endsFrom) : 0;
     if (t->endsBy != UINT32_MAX) t->endsBy = moved(t->endsBy);
     if (t->gapTo != NO_GAP) {
@@ -980,13 +981,23 @@ bool PassOverTail(Context& ctx, const StageWalk& walk, LineSurvey* survey, TailS
 // and the walk jumps over the matched text; so the tokens of the matched text
 // after it (from next on) that the walk would try are noted too, with the
 // same reads, to be passed over with it, when the walk token by token lands
-// on after. The result takes its texts from the captures, which all the match
-// read counts (a gap it read around may hold captured text). Else, and when
+// on after; a match that ended inside the token leaves no such tokens, and the
+// token's entry tells where the walk goes on. The result takes its texts from
+// the captures, which all the match read counts (a gap it read around may hold
+// captured text). Else, and when
 // the attempt to write reported something (it would report it again each
 // time), the token is tried again after every change, and false tells that
 // the tokens of the matched text are not noted.
 bool NoteUnwritten(TriedLog* log, const RuleTable* table, int wordsOnly, const char* input, uint32_t at,
                    const char* next, const char* after, bool reported, MatchReach* reach, AbsenceNote* absences) {
+  if (after < next && !reported) {
+    // The match ended inside the token, where the walk goes on.
+    NoteLacks(reach, absences);
+    const uint32_t count = log->count;
+    NoteTried(log, at, *reach, absences->relied);
+    if (log->count > count) log->tokens[log->count - 1].resume = static_cast<uint32_t>(after - input);
+    return true;
+  }
   int isWord;
   const char* p = next;
   uint32_t n = 0;
@@ -1118,8 +1129,9 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
           length = RuleTokenLength(pos, &isWord);
           passed = last - log->ahead + 1;
         }
+        const uint32_t resume = log->tokens[log->ahead + passed - 1].resume;
         PassTried(log, passed);
-        pos += length;
+        pos = resume ? input + resume : pos + length;
         continue;
       }
     }

@@ -246,6 +246,9 @@ TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
       // The same before an optional clause that would report the clause
       // nested in it: writing stops before it, and reports nothing.
       {"#xtranslate Q <x,...> => q<x> [<x> [z]]\n#xtranslate G => Q ) G\n", "G"},
+      // The same where the match ends inside the token (two bytes of a run of
+      // them): the walk goes on there.
+      {"#translate \xFF\xFF<x,...> => q<x>\n#translate G => \xFF\xFF\xFF\xFF\xFFOut( G\n", "G"},
   };
   // One whose character a change brings into that window is tried again.
   EXPECT_EQ(Translate("#xtranslate Q <x> ! => q<x>\n#xtranslate W => )!\nQ f(1 W" + longRest), "\n\nqf(1 )" + longRest);
