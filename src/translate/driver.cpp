@@ -990,26 +990,25 @@ bool PassOverTail(Context& ctx, const StageWalk& walk, LineSurvey* survey, TailS
 // the tokens of the matched text are not noted.
 bool NoteUnwritten(TriedLog* log, const RuleTable* table, int wordsOnly, const char* input, uint32_t at,
                    const char* next, const char* after, bool reported, MatchReach* reach, AbsenceNote* absences) {
-  if (after < next && !reported) {
-    // The match ended inside the token, where the walk goes on.
-    NoteLacks(reach, absences);
-    const uint32_t count = log->count;
-    NoteTried(log, at, *reach, absences->relied);
-    if (log->count > count) log->tokens[log->count - 1].resume = static_cast<uint32_t>(after - input);
-    return true;
-  }
   int isWord;
   const char* p = next;
   uint32_t n = 0;
   while (p < after && (n = RuleTokenLength(p, &isWord)) != 0) p += n;
-  if (p != after || reported) {
+  if ((p != after && after >= next) || reported) {
     reach->ReadAll();
     NoteTried(log, at, *reach, 0);
     return false;
   }
   if (reach->gapTo != NO_GAP) reach->Read(input + reach->gapFrom, reach->gapTo - reach->gapFrom);
   NoteLacks(reach, absences);
+  const uint32_t count = log->count;
   NoteTried(log, at, *reach, absences->relied);
+  if (after < next) {
+    // The match ended inside the token, where the walk goes on.
+    if (log->count > count && log->tokens[count].read != TRY_AGAIN)
+      log->tokens[count].resume = static_cast<uint32_t>(after - input);
+    return true;
+  }
   for (p = next; p < after; p += n) {
     n = RuleTokenLength(p, &isWord);
     if (RuleTableMayFind(table, p, n) && IsTokenCandidate(p, n, wordsOnly))
