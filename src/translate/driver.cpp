@@ -984,17 +984,17 @@ bool PassOverTail(Context& ctx, const StageWalk& walk, LineSurvey* survey, TailS
 // on after; a match that ended inside the token leaves no such tokens, and the
 // token's entry tells where the walk goes on. The result takes its texts from
 // the captures, which all the match read counts (a gap it read around may hold
-// captured text). Else, and when
-// the attempt to write reported something (it would report it again each
-// time), the token is tried again after every change, and false tells that
-// the tokens of the matched text are not noted.
+// captured text). Else, and when the attempt to write reported something (it
+// would report it again each time), the token is tried again after every
+// change, and false tells that the tokens of the matched text are not noted.
 bool NoteUnwritten(TriedLog* log, const RuleTable* table, int wordsOnly, const char* input, uint32_t at,
                    const char* next, const char* after, bool reported, MatchReach* reach, AbsenceNote* absences) {
+  const bool inside = after < next;  // the match ended inside the token
   int isWord;
   const char* p = next;
   uint32_t n = 0;
   while (p < after && (n = RuleTokenLength(p, &isWord)) != 0) p += n;
-  if ((p != after && after >= next) || reported) {
+  if ((!inside && p != after) || reported) {
     reach->ReadAll();
     NoteTried(log, at, *reach, 0);
     return false;
@@ -1003,8 +1003,8 @@ bool NoteUnwritten(TriedLog* log, const RuleTable* table, int wordsOnly, const c
   NoteLacks(reach, absences);
   const uint32_t count = log->count;
   NoteTried(log, at, *reach, absences->relied);
-  if (after < next) {
-    // The match ended inside the token, where the walk goes on.
+  if (inside) {
+    // The walk goes on where the match ended.
     if (log->count > count && log->tokens[count].read != TRY_AGAIN)
       log->tokens[count].resume = static_cast<uint32_t>(after - input);
     return true;
