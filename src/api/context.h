@@ -6,6 +6,7 @@
 #include "exprscan/scan_state.h"
 #include "input/logical_lines.h"
 #include "rules/match_markers.h"
+#include "translate/line_cache.h"
 
 namespace qvpp {
 
@@ -136,6 +137,7 @@ struct Context {
   TriedLog triedDefines;               // driver: tokens the define stage tried in vain
   TriedLog triedTranslates;            // driver: the same for the translate stage
   StatementMemo commandMisses;         // driver: statements the command stage found no rule for
+  LineCache lineCache;                 // driver: lines of many passes, what the stages made of them
   uint64_t textsCounted;               // driver: texts whose rules' demands were counted (TextMemo)
   uint32_t tokensTried;                // driver: tokens whose rules were tried; wraps (tests compare counts)
   uint32_t tokensLookedUp;             // driver: tokens the token stages looked up; wraps (tests compare counts)
@@ -158,6 +160,7 @@ struct Context {
   int32_t errorCount;                  // errors printed so far, fatal prints included
   int32_t warningCount;                // warnings printed so far
   int32_t errorLimit;                  // a printed error beyond it ends the process
+  uint32_t reportsMade;                // errors, fatal errors and warnings reported, printed or not; wraps
   void* messageModule;                 // the message library once found; kept
 };
 

@@ -18,6 +18,7 @@
 #include "qvpp18.h"
 #include "rules/rule_model.h"
 #include "rules/rule_table.h"
+#include "translate/line_cache.h"
 
 namespace qvpp {
 
@@ -58,7 +59,10 @@ class RunOutput {
 };
 
 // A run starts with no indentation left over from an earlier one.
-void StartRun() { ClearIndentation(); }
+void StartRun() {
+  ClearIndentation();
+  LineCacheClear(&Ctx().lineCache);  // what a line became holds for one run
+}
 
 // What a failed run leaves behind besides its definitions: nothing.
 int32_t FailRun(uint32_t number) {
@@ -170,6 +174,7 @@ QVPP_API int QVPP_CALL PreProcessorUninstall(void) {
     ReleaseIncludeDirectories();
     ReleaseExprScanner();
     ReleaseCaptureSpare();
+    LineCacheRelease(&ctx.lineCache);
   } catch (...) {
   }
   if (ctx.lock) {

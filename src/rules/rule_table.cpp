@@ -204,6 +204,57 @@ bool SameList(const PatternList* a, const PatternList* b) {
   return !x && !y;
 }
 
+// Digests of what SameNode and SameList compare, over result patterns too
+// (a result marker is told by its name, as it is linked by it).
+constexpr uint64_t DIGEST_START = 14695981039346656037u;
+
+uint64_t DigestMix(uint64_t digest, uint64_t value) {
+  digest ^= value + 0x9E3779B97F4A7C15u + (digest << 6) + (digest >> 2);
+  return digest * 1099511628211u;
+}
+
+uint64_t DigestText(uint64_t digest, const char* text) {
+  if (!text) return DigestMix(digest, 1);
+  uint64_t h = DIGEST_START;
+  size_t length = 0;
+  for (; text[length]; ++length) h = (h ^ UChar(text[length])) * 1099511628211u;
+  return DigestMix(DigestMix(digest, h), length + 2);
+}
+
+uint64_t DigestList(uint64_t digest, const PatternList* list);
+
+uint64_t DigestNode(uint64_t digest, const PatternNode* node) {
+  digest = DigestMix(digest, (uint64_t{node->type} << 16) | static_cast<uint16_t>(node->minLength));
+  switch (NodeKind(node)) {
+    case PAT_CHAR: return DigestMix(digest, node->value.ch);
+    case PAT_MARKER: {
+      const Marker* marker = node->value.marker;
+      if (!marker) return DigestMix(digest, 1);
+      digest = DigestText(DigestMix(digest, marker->type), marker->name);
+      return DigestList(digest, marker->words);
+    }
+    case OPTION: return DigestList(digest, node->value.list);
+    default: return DigestText(digest, node->value.text);
+  }
+}
+
+uint64_t DigestList(uint64_t digest, const PatternList* list) {
+  if (!list) return DigestMix(digest, 2);
+  digest = DigestMix(digest, list->kind);
+  uint64_t nodes = 0;
+  for (const PatternNode* n = list->first; n; n = n->next, ++nodes) digest = DigestNode(digest, n);
+  return DigestMix(digest, nodes + 3);
+}
+
+uint64_t RuleDigest(const Rule* rule) {
+  if (!rule) return 1;
+  uint64_t digest = DigestMix(DIGEST_START, rule->kind);
+  return DigestList(DigestList(digest, rule->match), rule->result);
+}
+
+// An entry as the fingerprint sees it: its rule and whether it is active. Never 0.
+uint64_t EntryDigest(const RuleEntry* entry) { return DigestMix(entry->content, entry->active ? 5 : 7) | 1; }
+
 // The newest older entry of the bucket whose rule matches exactly as entry's
 // does: once entry has matched nothing at a place, it will match nothing there.
 // Only the last few entries of the bucket are looked at, so that a long
@@ -229,6 +280,7 @@ RuleTable* RuleTableCreate() {
   auto* table = static_cast<RuleTable*>(CheckedAllocZero(1, sizeof(RuleTable)));
   KeyIndexInit(&table->index, KEY_INDEX_GROWTH);
   table->cacheStamp = 1;  // the zeroed slots hold stamp 0: empty
+  table->version = 1;     // no fingerprint taken yet
   return table;
 }
 
@@ -244,6 +296,9 @@ int RuleTableInsert(RuleTable* table, PatternNode* key, Rule* rule) {
   else
     table->first = entry;
   table->last = entry;
+  entry->content = RuleDigest(rule);
+  ++table->entryCount;
+  ++table->version;
   entry->startBucket = KeyStart(key);
   if (entry->startBucket != KEY_START_NONE) {
     entry->olderSameStart = table->newestByStart[entry->startBucket];
@@ -273,7 +328,35 @@ int Undefine(RuleTable* table, const char* text) {
   RuleEntry* entry = RuleTableFind(table, text);
   if (!entry) return 0;
   entry->active = 0;
+  ++table->version;
   return 1;
+}
+
+uint64_t RuleTableFingerprint(RuleTable* table) {
+  if (!table) return 0;
+  if (table->fingerprintVersion == table->version) return table->fingerprint;
+  uint64_t digest = DigestMix(DIGEST_START, table->index.nextFree);
+  for (uint32_t i = 1; i < table->index.nextFree; ++i) {
+    const KeySlot& slot = table->index.slots[i];
+    digest = DigestMix(DigestNode(digest, slot.key), EntryDigest(slot.entry));
+  }
+  // The entries newest first, each rule as it stands there once: a set of
+  // the digests met so far, open addressing over twice as many slots.
+  uint32_t size = 16;
+  while (size < 2 * table->entryCount) size *= 2;
+  auto* seen = static_cast<uint64_t*>(CheckedAllocZero(size, sizeof(uint64_t)));
+  for (const RuleEntry* entry = table->last; entry; entry = entry->prev) {
+    const uint64_t one = EntryDigest(entry);
+    uint32_t at = static_cast<uint32_t>(one >> 32) & (size - 1);
+    while (seen[at] != 0 && seen[at] != one) at = (at + 1) & (size - 1);
+    if (seen[at] == one) continue;
+    seen[at] = one;
+    digest = DigestMix(digest, one);
+  }
+  CheckedFree(seen);
+  table->fingerprint = digest;
+  table->fingerprintVersion = table->version;
+  return digest;
 }
 
 Rule* FirstCandidate(RuleTable* table, const char* text, RuleEntry** cursor) {

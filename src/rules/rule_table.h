@@ -20,6 +20,7 @@ struct RuleEntry {
   uint16_t startBucket;       // that folded character; KEY_START_NONE for keys that match nothing
   RuleEntry* newerSame;       // nearest newer entry whose match pattern is the same, or null
   uint64_t failedWalk;        // last candidate walk in which it matched nothing
+  uint64_t content;           // digest of the rule's kind and patterns (RuleTableFingerprint)
 };
 
 constexpr uint16_t KEY_START_NONE = 256;
@@ -72,6 +73,10 @@ struct RuleTable {
   uint32_t cacheStamp;                            // stamp of the valid token cache slots
   uint64_t walk;                                  // candidate walks begun (FirstCandidate)
   TokenCacheSlot tokenCache[TOKEN_CACHE_SLOTS];   // remembered token lookups
+  uint32_t entryCount;                            // entries listed, active or not
+  uint32_t version;                               // moves on with every insert and #undef
+  uint32_t fingerprintVersion;                    // version the fingerprint below was taken at
+  uint64_t fingerprint;                           // RuleTableFingerprint at that version
 };
 
 constexpr uint32_t KEY_INDEX_GROWTH = 512;  // initial slots and growth step
@@ -100,6 +105,16 @@ inline int RuleTableMayFind(const RuleTable* table, const char* text, uint32_t l
 inline int RuleTableMayFindAt(const RuleTable* table, const char* p) {
   return RuleTableMayFind(table, p, 2) || (IsDigit(UChar(p[0])) && RuleTableMayFind(table, p, 1));
 }
+
+// A digest of everything the table's lookups and candidate walks depend on:
+// the key index in the order its slots were made, with the entry each
+// designates, and the entries newest first, where an entry identical to a
+// newer one (the same rule, active or not alike) is left out. Such an entry
+// is only ever tried after its newer twin, at the same place of the same
+// text, and fails there as the twin did (a file read again defines its rules
+// again). Two tables of one digest find the same rules for every text, in
+// the same order, up to such repetitions.
+uint64_t RuleTableFingerprint(RuleTable* table);
 
 Rule* FirstCandidate(RuleTable* table, const char* text, RuleEntry** cursor);
 // FirstCandidate for a text that is one whole token (NUL-terminated), as the

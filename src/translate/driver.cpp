@@ -26,6 +26,7 @@
 #include "text/text_tests.h"
 #include "translate/builtins.h"
 #include "translate/inert_lines.h"
+#include "translate/line_cache.h"
 
 namespace qvpp {
 
@@ -1342,33 +1343,24 @@ int ApplyCommandRules(const char* input, char* output, uint32_t capacity) {
   return strcmp(output, input) != 0;
 }
 
-void TranslateLine(SourceFile* source, ConditionStack* stack) {
-  Context& ctx = Ctx();
-  // The line as it now is, and where a stage writes it anew: a stage that
-  // changed it leaves the new line where the next reads it, so the two
-  // buffers change places instead of the line being copied back.
+namespace {
+
+// The stages' passes over the line in ctx.lineA, the two buffers changing
+// places as they go: a stage that changed the line leaves the new line where
+// the next reads it, instead of the line being copied back. True with what
+// they made of it in ctx.lineB; false when it took more passes than allowed
+// (reported). *passes tells how many it took.
+bool TranslatePasses(SourceFile* source, Context& ctx, int* passes) {
   char* lineA = ctx.lineA;
   char* lineB = ctx.lineB;
-
-  if (WriteInertLines(source, stack)) return;
-  ReadNextStatement(source, lineA);
-  while (IsNoteStatement(lineA)) ReadNextStatement(source, lineA);
-
-  if (OfferToHook(lineA)) return;
-  ForgetStatements(&ctx.commandMisses, ctx.commands);
-  QuoteSetPath(lineA, source);
-  CopyLine(ctx.lineC, lineA);
-  if (stack && !ConditionCurrent(stack)) return;
-  ctx.lineD[0] = '\0';
-
   // Every change goes back to the define stage; a later stage runs only when
   // the earlier ones leave the line alone.
   PassRestart restart = NO_RESTART;
   TranslateKnown translates;
-  for (int passes = 1;; ++passes) {
-    if (passes > TRANSLATION_LIMIT) {
+  for (*passes = 1;; ++*passes) {
+    if (*passes > TRANSLATION_LIMIT) {
       Report(MSG_TOO_MANY_PASSES, source->line, ctx.lineC);
-      return;
+      return false;
     }
     LineSurvey survey = BeginSurvey(ctx, lineA);
     const PassRestart last = restart;
@@ -1430,7 +1422,46 @@ void TranslateLine(SourceFile* source, ConditionStack* stack) {
   // The output goes on from the second buffer (a TEXT block reads its lines
   // into the first).
   if (lineB != ctx.lineB) CopyLine(ctx.lineB, lineB);
-  lineB = ctx.lineB;
+  return true;
+}
+
+}  // namespace
+
+void TranslateLine(SourceFile* source, ConditionStack* stack) {
+  Context& ctx = Ctx();
+  char* lineA = ctx.lineA;
+
+  if (WriteInertLines(source, stack)) return;
+  ReadNextStatement(source, lineA);
+  while (IsNoteStatement(lineA)) ReadNextStatement(source, lineA);
+
+  if (OfferToHook(lineA)) return;
+  ForgetStatements(&ctx.commandMisses, ctx.commands);
+  QuoteSetPath(lineA, source);
+  CopyLine(ctx.lineC, lineA);
+  if (stack && !ConditionCurrent(stack)) return;
+  ctx.lineD[0] = '\0';
+
+  // A line kept under rules of the same fingerprint is as the stages made it
+  // then; a line kept is one whose passes reported nothing, up to the pass
+  // limit (reported again here).
+  CachedLine kept;
+  if (LineCacheFind(&ctx.lineCache, ctx, ctx.lineC, &kept)) {
+    if (!kept.result) {
+      Report(MSG_TOO_MANY_PASSES, source->line, ctx.lineC);
+      return;
+    }
+    CopyLine(ctx.lineB, kept.result);
+    CopyLine(ctx.lineD, kept.pending);
+  } else {
+    const uint32_t reports = ctx.reportsMade;
+    int passes = 0;
+    const bool done = TranslatePasses(source, ctx, &passes);
+    if (passes >= LINE_CACHE_PASSES && ctx.reportsMade - reports == (done ? 0u : 1u))
+      LineCacheStore(&ctx.lineCache, ctx, ctx.lineC, done ? ctx.lineB : nullptr, ctx.lineD);
+    if (!done) return;
+  }
+  char* lineB = ctx.lineB;
 
   const char* marker = nullptr;
   char field1[TEXT_FIELD1_SIZE], field2[TEXT_FIELD2_SIZE], field3[TEXT_FIELD3_SIZE];

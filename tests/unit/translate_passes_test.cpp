@@ -514,5 +514,34 @@ TEST(Passes, ListCapturesLargerThanOneBlockOfCaptureMemory) {
   EXPECT_EQ(Translate("#command LST <x,...> => Q(<x>)\n" + line + list + "\nLST b"), "\nQ(" + list + ")\nQ(b)");
 }
 
+// A line of many passes given again under rules of the same fingerprint (a
+// file read again defines its rules again) is as the stages made it the first
+// time, without its passes; under other rules it is translated anew.
+TEST(Passes, LinesOfManyPassesGivenAgainUnderTheSameRulesAreNotTranslatedAgain) {
+  std::string chain;
+  for (int i = 0; i < 40; ++i) chain += "#define A" + std::to_string(i) + " A" + std::to_string(i + 1) + "\n";
+  chain += "#define A40 done\n";
+  const std::string line = "x := A0 + A0\n";
+  const std::string blanks(41, '\n');
+  const auto tried = [](const std::string& text, const std::string& expected) {
+    const uint32_t before = Ctx().tokensTried;
+    EXPECT_EQ(Translate(text), expected);
+    return Ctx().tokensTried - before;
+  };
+  const uint32_t once = tried(chain + line, blanks + "x := done + done\n");
+  EXPECT_GT(once, 80u);
+  EXPECT_EQ(tried(chain + line + line + chain + line, blanks + "x := done + done\nx := done + done\n" + blanks +
+                                                          "x := done + done\n"),
+            once);
+  // A definition, an #undef and a rule of another table between them.
+  EXPECT_GE(tried(chain + line + "#define A40 other\n" + line, blanks + "x := done + done\n\nx := other + other\n"),
+            once + once / 2);
+  EXPECT_GE(tried(chain + line + "#undef A40\n" + line, blanks + "x := done + done\n\nx := A40 + A40\n"),
+            once + once / 2);
+  EXPECT_GE(tried(chain + line + "#xtranslate done => finished\n" + line,
+                  blanks + "x := done + done\n\nx := finished + finished\n"),
+            once + once / 2);
+}
+
 }  // namespace
 }  // namespace qvpp
