@@ -59,10 +59,7 @@ class RunOutput {
 };
 
 // A run starts with no indentation left over from an earlier one.
-void StartRun() {
-  ClearIndentation();
-  LineCacheClear(&Ctx().lineCache);  // what a line became holds for one run
-}
+void StartRun() { ClearIndentation(); }
 
 // What a failed run leaves behind besides its definitions: nothing.
 int32_t FailRun(uint32_t number) {

@@ -1348,9 +1348,9 @@ namespace {
 // The stages' passes over the line in ctx.lineA, the two buffers changing
 // places as they go: a stage that changed the line leaves the new line where
 // the next reads it, instead of the line being copied back. True with what
-// they made of it in ctx.lineB; false when it took more passes than allowed
-// (reported). *passes tells how many it took.
-bool TranslatePasses(SourceFile* source, Context& ctx, int* passes) {
+// they made of it in ctx.lineB; false when it takes more passes than allowed
+// (for the caller to report). *passes tells how many it took.
+bool TranslatePasses(Context& ctx, int* passes) {
   char* lineA = ctx.lineA;
   char* lineB = ctx.lineB;
   // Every change goes back to the define stage; a later stage runs only when
@@ -1358,10 +1358,7 @@ bool TranslatePasses(SourceFile* source, Context& ctx, int* passes) {
   PassRestart restart = NO_RESTART;
   TranslateKnown translates;
   for (*passes = 1;; ++*passes) {
-    if (*passes > TRANSLATION_LIMIT) {
-      Report(MSG_TOO_MANY_PASSES, source->line, ctx.lineC);
-      return false;
-    }
+    if (*passes > TRANSLATION_LIMIT) return false;
     LineSurvey survey = BeginSurvey(ctx, lineA);
     const PassRestart last = restart;
     restart = NO_RESTART;
@@ -1443,23 +1440,25 @@ void TranslateLine(SourceFile* source, ConditionStack* stack) {
   ctx.lineD[0] = '\0';
 
   // A line kept under rules of the same fingerprint is as the stages made it
-  // then; a line kept is one whose passes reported nothing, up to the pass
-  // limit (reported again here).
+  // then (a line is kept when its passes reported nothing).
   CachedLine kept;
+  bool done;
   if (LineCacheFind(&ctx.lineCache, ctx, ctx.lineC, &kept)) {
-    if (!kept.result) {
-      Report(MSG_TOO_MANY_PASSES, source->line, ctx.lineC);
-      return;
+    done = kept.result != nullptr;
+    if (done) {
+      CopyLine(ctx.lineB, kept.result);
+      CopyLine(ctx.lineD, kept.pending);
     }
-    CopyLine(ctx.lineB, kept.result);
-    CopyLine(ctx.lineD, kept.pending);
   } else {
     const uint32_t reports = ctx.reportsMade;
     int passes = 0;
-    const bool done = TranslatePasses(source, ctx, &passes);
-    if (passes >= LINE_CACHE_PASSES && ctx.reportsMade - reports == (done ? 0u : 1u))
+    done = TranslatePasses(ctx, &passes);
+    if (passes >= LINE_CACHE_PASSES && ctx.reportsMade == reports)
       LineCacheStore(&ctx.lineCache, ctx, ctx.lineC, done ? ctx.lineB : nullptr, ctx.lineD);
-    if (!done) return;
+  }
+  if (!done) {
+    Report(MSG_TOO_MANY_PASSES, source->line, ctx.lineC);
+    return;
   }
   char* lineB = ctx.lineB;
 

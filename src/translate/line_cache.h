@@ -1,7 +1,9 @@
-// Lines that took many passes, kept for the rest of a run with what the
-// stages made of them: a file read again (one that includes itself) gives
+// Lines that took many passes, kept with what the stages made of them while
+// the context is installed: a file read again (one that includes itself, a
+// header every source includes, a run again over the same statements) gives
 // its lines again under the same rules, and the stages would take every pass
-// again for each of them.
+// again for each of them. What the stages make of a line depends on its text
+// and the rules alone, so a line is found by both.
 #pragma once
 #include <cstdint>
 
@@ -33,7 +35,7 @@ struct LineCache {
   char* arena;                       // LINE_CACHE_ARENA bytes, taken when the first line is kept
 };
 
-// Forgets every line (a run begins), keeping the arena.
+// Forgets every line, keeping the arena; Release gives the arena back too.
 void LineCacheClear(LineCache* cache);
 void LineCacheRelease(LineCache* cache);
 

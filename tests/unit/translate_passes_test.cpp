@@ -541,6 +541,18 @@ TEST(Passes, LinesOfManyPassesGivenAgainUnderTheSameRulesAreNotTranslatedAgain) 
   EXPECT_GE(tried(chain + line + "#xtranslate done => finished\n" + line,
                   blanks + "x := done + done\n\nx := finished + finished\n"),
             once + once / 2);
+
+  // Kept for later runs too, also a line that takes more passes than allowed:
+  // it is reported again.
+  ASSERT_EQ(PreProcessorInstall(nullptr), 0);
+  std::vector<char> buffer(1 << 16);
+  EXPECT_EQ(PreProcessLine("#define G (G)\nG", buffer.data(), static_cast<unsigned>(buffer.size())), 21);
+  const uint32_t before = Ctx().tokensTried;
+  EXPECT_EQ(PreProcessLine("G", buffer.data(), static_cast<unsigned>(buffer.size())), 21);
+  EXPECT_EQ(Ctx().tokensTried, before);
+  EXPECT_EQ(PreProcessLine("#undef G\nG", buffer.data(), static_cast<unsigned>(buffer.size())), 0);
+  EXPECT_STREQ(buffer.data(), "\nG");
+  PreProcessorUninstall();
 }
 
 }  // namespace
