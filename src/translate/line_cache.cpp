@@ -61,6 +61,7 @@ void LineCacheClear(LineCache* cache) {
 void LineCacheRelease(LineCache* cache) {
   CheckedFree(cache->arena);
   cache->arena = nullptr;
+  cache->size = 0;
   LineCacheClear(cache);
 }
 
@@ -93,8 +94,15 @@ void LineCacheStore(LineCache* cache, Context& ctx, const char* text, const char
   size_t size = sizeof(LineRecord) + length + 1 + (result ? resultLength + 1 : 0) + pendingLength + 1;
   size = (size + alignof(LineRecord) - 1) / alignof(LineRecord) * alignof(LineRecord);
   if (size > LINE_CACHE_ARENA / 4) return;
-  if (!cache->arena) cache->arena = static_cast<char*>(CheckedAlloc(LINE_CACHE_ARENA));
-  if (cache->used + size > LINE_CACHE_ARENA) LineCacheClear(cache);
+  if (cache->used + size > cache->size) {
+    if (cache->size < LINE_CACHE_ARENA) {
+      uint32_t grown = cache->size ? cache->size : LINE_CACHE_FIRST;
+      while (grown < cache->used + size && grown < LINE_CACHE_ARENA) grown *= 2;
+      cache->arena = static_cast<char*>(cache->arena ? CheckedRealloc(cache->arena, grown) : CheckedAlloc(grown));
+      cache->size = grown;
+    }
+    if (cache->used + size > cache->size) LineCacheClear(cache);
+  }
 
   auto* record = reinterpret_cast<LineRecord*>(cache->arena + cache->used);
   record->textDigest = TextDigest(text, length);

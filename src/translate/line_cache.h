@@ -16,7 +16,8 @@ struct Context;
 constexpr int LINE_CACHE_PASSES = 16;
 constexpr uint32_t LINE_CACHE_SLOTS = 256;        // lines found by the digests of their text and rules
 constexpr uint32_t LINE_CACHE_WAYS = 4;           // slots of one set
-constexpr uint32_t LINE_CACHE_ARENA = 1u << 21;   // bytes of lines kept; when full, all are forgotten
+constexpr uint32_t LINE_CACHE_ARENA = 1u << 21;   // most bytes of lines kept; when full, all are forgotten
+constexpr uint32_t LINE_CACHE_FIRST = 1u << 16;   // bytes the arena starts with; it doubles as it fills
 
 // What the stages made of a line: the text they gave back (null when the
 // line took more passes than allowed) and the directive a command result
@@ -32,7 +33,8 @@ struct LineCache {
                                      // fingerprints are taken only for a text that may be among them
   uint32_t used;                     // arena bytes taken
   uint32_t kept;                     // lines stored since the arena was last emptied
-  char* arena;                       // LINE_CACHE_ARENA bytes, taken when the first line is kept
+  uint32_t size;                     // bytes of the arena
+  char* arena;                       // taken when the first line is kept; kept lines are found by offset
 };
 
 // Forgets every line, keeping the arena; Release gives the arena back too.

@@ -553,6 +553,21 @@ TEST(Passes, LinesOfManyPassesGivenAgainUnderTheSameRulesAreNotTranslatedAgain) 
   EXPECT_EQ(PreProcessLine("#undef G\nG", buffer.data(), static_cast<unsigned>(buffer.size())), 0);
   EXPECT_STREQ(buffer.data(), "\nG");
   PreProcessorUninstall();
+
+  // More kept lines than their memory holds: it is emptied and fills again.
+  std::string wide = "w";
+  while (wide.size() < 15000) wide += " w";
+  std::string text = chain + "#define done " + wide + "\n";
+  std::string lines, expected = blanks + "\n";
+  for (int i = 0; i < 150; ++i) {
+    lines += "x" + std::to_string(i) + " := A0\n";
+    expected += "x" + std::to_string(i) + " := " + wide + "\n";
+  }
+  std::vector<char> big(1 << 23);
+  ASSERT_EQ(PreProcessorInstall(nullptr), 0);
+  ASSERT_EQ(PreProcessLine((text + lines + lines).c_str(), big.data(), static_cast<unsigned>(big.size())), 0);
+  EXPECT_EQ(std::string(big.data()), expected + expected.substr(blanks.size() + 1));
+  PreProcessorUninstall();
 }
 
 }  // namespace
