@@ -255,6 +255,86 @@ uint64_t RuleDigest(const Rule* rule) {
 // An entry as the fingerprint sees it: its rule and whether it is active. Never 0.
 uint64_t EntryDigest(const RuleEntry* entry) { return DigestMix(entry->content, entry->active ? 5 : 7) | 1; }
 
+// Work a fingerprint may take, in slots times entries; a larger table gets a
+// digest of its own instead.
+constexpr uint64_t FINGERPRINT_WORK = uint64_t{1} << 24;
+constexpr uint32_t NO_FINGERPRINT_SLOT = UINT32_MAX;
+
+// What RuleTableFingerprint keeps while it walks the entries: the slot each
+// designated entry belongs to, and the rules met so far, most recent first.
+class FingerprintScratch {
+ public:
+  FingerprintScratch(uint32_t size, uint32_t entries, uint32_t slots)
+      : slotDigests(static_cast<uint64_t*>(CheckedAllocZero(slots + 1, sizeof(uint64_t)))),
+        size_(size),
+        keys_(static_cast<uint64_t*>(CheckedAllocZero(size, sizeof(uint64_t)))),
+        values_(static_cast<uint32_t*>(CheckedAllocZero(size, sizeof(uint32_t)))),
+        rules_(static_cast<uint64_t*>(CheckedAllocZero(entries + 1, sizeof(uint64_t)))),
+        newer_(static_cast<uint32_t*>(CheckedAllocZero(entries + 1, sizeof(uint32_t)))),
+        older_(static_cast<uint32_t*>(CheckedAllocZero(entries + 1, sizeof(uint32_t)))) {}
+  ~FingerprintScratch() {
+    CheckedFree(keys_);
+    CheckedFree(values_);
+    CheckedFree(rules_);
+    CheckedFree(newer_);
+    CheckedFree(older_);
+    CheckedFree(slotDigests);
+  }
+  FingerprintScratch(const FingerprintScratch&) = delete;
+  FingerprintScratch& operator=(const FingerprintScratch&) = delete;
+
+  // One table holds both: entries under their address, which is even, and
+  // rules under their digest, which is odd (EntryDigest).
+  void Designate(const RuleEntry* entry, uint32_t slot) { values_[Place(Pointer(entry))] = slot + 1; }
+  uint32_t SlotOf(const RuleEntry* entry) {
+    const uint32_t value = values_[Place(Pointer(entry))];
+    return value ? value - 1 : NO_FINGERPRINT_SLOT;
+  }
+  // The rules met so far, most recent first.
+  uint64_t Older() const {
+    uint64_t digest = DIGEST_START;
+    for (uint32_t i = head_; i; i = older_[i]) digest = DigestMix(digest, rules_[i]);
+    return digest;
+  }
+  // A rule met: it becomes the most recent.
+  void Meet(uint64_t rule) {
+    const uint32_t place = Place(rule);
+    uint32_t i = values_[place];
+    if (!i) {
+      i = values_[place] = ++count_;
+      rules_[i] = rule;
+    } else {
+      if (head_ == i) return;
+      newer_[older_[i]] = newer_[i];
+      older_[newer_[i]] = older_[i];
+    }
+    newer_[i] = 0;
+    older_[i] = head_;
+    newer_[head_] = i;
+    head_ = i;
+  }
+
+  uint64_t* slotDigests;  // by slot, less one
+
+ private:
+  static uint64_t Pointer(const RuleEntry* entry) { return reinterpret_cast<uintptr_t>(entry); }
+  uint32_t Place(uint64_t key) {
+    uint32_t at = static_cast<uint32_t>((key * 0x9E3779B97F4A7C15u) >> 40) & (size_ - 1);
+    while (keys_[at] != 0 && keys_[at] != key) at = (at + 1) & (size_ - 1);
+    keys_[at] = key;
+    return at;
+  }
+
+  uint32_t size_;
+  uint64_t* keys_;
+  uint32_t* values_;
+  uint64_t* rules_;   // by number, from 1
+  uint32_t* newer_;   // the rule met more recently than it, 0 for none
+  uint32_t* older_;
+  uint32_t head_ = 0;
+  uint32_t count_ = 0;
+};
+
 // The newest older entry of the bucket whose rule matches exactly as entry's
 // does: once entry has matched nothing at a place, it will match nothing there.
 // Only the last few entries of the bucket are looked at, so that a long
@@ -335,27 +415,34 @@ int Undefine(RuleTable* table, const char* text) {
 uint64_t RuleTableFingerprint(RuleTable* table) {
   if (!table) return 0;
   if (table->fingerprintVersion == table->version) return table->fingerprint;
-  uint64_t digest = DigestMix(DIGEST_START, table->index.nextFree);
-  for (uint32_t i = 1; i < table->index.nextFree; ++i) {
-    const KeySlot& slot = table->index.slots[i];
-    digest = DigestMix(DigestNode(digest, slot.key), EntryDigest(slot.entry));
-  }
-  // The entries newest first, each rule as it stands there once: a set of
-  // the digests met so far, open addressing over twice as many slots.
-  uint32_t size = 16;
-  while (size < 2 * table->entryCount) size *= 2;
-  auto* seen = static_cast<uint64_t*>(CheckedAllocZero(size, sizeof(uint64_t)));
-  for (const RuleEntry* entry = table->last; entry; entry = entry->prev) {
-    const uint64_t one = EntryDigest(entry);
-    uint32_t at = static_cast<uint32_t>(one >> 32) & (size - 1);
-    while (seen[at] != 0 && seen[at] != one) at = (at + 1) & (size - 1);
-    if (seen[at] == one) continue;
-    seen[at] = one;
-    digest = DigestMix(digest, one);
-  }
-  CheckedFree(seen);
-  table->fingerprint = digest;
   table->fingerprintVersion = table->version;
+  const uint32_t slots = table->index.nextFree - 1;
+  const uint32_t entries = table->entryCount;
+  if (static_cast<uint64_t>(slots) * entries > FINGERPRINT_WORK) {
+    // Too large to take apart: a digest of this table as it now is alone.
+    table->fingerprint = DigestMix(DigestMix(DIGEST_START, reinterpret_cast<uintptr_t>(table)), table->version);
+    return table->fingerprint;
+  }
+  // A walk for a text starts at the entry its slot designates and goes on
+  // through the older entries: each slot counts with the rules older than
+  // its entry, newest first, each once. The entries are met oldest first,
+  // the rules seen so far kept in the order they were last met.
+  uint32_t size = 16;
+  while (size < 4 * entries) size *= 2;  // every entry's address and rule, at most half full
+  FingerprintScratch scratch(size, entries, slots);
+  for (uint32_t i = 1; i <= slots; ++i) scratch.Designate(table->index.slots[i].entry, i - 1);
+  for (const RuleEntry* entry = table->first; entry; entry = entry->next) {
+    const uint64_t one = EntryDigest(entry);
+    const uint32_t slot = scratch.SlotOf(entry);
+    if (slot != NO_FINGERPRINT_SLOT) {
+      const KeySlot& keySlot = table->index.slots[slot + 1];
+      scratch.slotDigests[slot] = DigestMix(DigestNode(DigestMix(DIGEST_START, one), keySlot.key), scratch.Older());
+    }
+    scratch.Meet(one);
+  }
+  uint64_t digest = DigestMix(DIGEST_START, slots);
+  for (uint32_t i = 0; i < slots; ++i) digest = DigestMix(digest, scratch.slotDigests[i]);
+  table->fingerprint = digest;
   return digest;
 }
 

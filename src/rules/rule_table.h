@@ -106,14 +106,16 @@ inline int RuleTableMayFindAt(const RuleTable* table, const char* p) {
   return RuleTableMayFind(table, p, 2) || (IsDigit(UChar(p[0])) && RuleTableMayFind(table, p, 1));
 }
 
-// A digest of everything the table's lookups and candidate walks depend on:
-// the key index in the order its slots were made, with the entry each
-// designates, and the entries newest first, where an entry identical to a
-// newer one (the same rule, active or not alike) is left out. Such an entry
-// is only ever tried after its newer twin, at the same place of the same
-// text, and fails there as the twin did (a file read again defines its rules
-// again). Two tables of one digest find the same rules for every text, in
-// the same order, up to such repetitions.
+// A digest of everything the table's lookups and candidate walks depend on.
+// A walk starts at the entry a slot of the key index designates and goes on
+// through the entries older than it: the digest takes the slots in the order
+// they were made, each with its key, its entry, and the rules of the entries
+// older than that one, newest first, each rule once (with whether its entry is
+// active). A rule met again in a walk is tried where its first entry was, on
+// the same text, and fails there as that one did; so a file read again, which
+// defines its rules again, leaves the digest as it was once every walk meets
+// its rules twice. Two tables of one digest find the same rules for every
+// text, in the same order, up to such repetitions.
 uint64_t RuleTableFingerprint(RuleTable* table);
 
 Rule* FirstCandidate(RuleTable* table, const char* text, RuleEntry** cursor);

@@ -514,9 +514,10 @@ TEST(Passes, ListCapturesLargerThanOneBlockOfCaptureMemory) {
   EXPECT_EQ(Translate("#command LST <x,...> => Q(<x>)\n" + line + list + "\nLST b"), "\nQ(" + list + ")\nQ(b)");
 }
 
-// A line of many passes given again under rules of the same fingerprint (a
-// file read again defines its rules again) is as the stages made it the first
-// time, without its passes; under other rules it is translated anew.
+// A line of many passes given again under rules of the same fingerprint is
+// as the stages made it the first time, without its passes; under other
+// rules it is translated anew. Rules defined again (a file read again) keep
+// the fingerprint from their second definition on.
 TEST(Passes, LinesOfManyPassesGivenAgainUnderTheSameRulesAreNotTranslatedAgain) {
   std::string chain;
   for (int i = 0; i < 40; ++i) chain += "#define A" + std::to_string(i) + " A" + std::to_string(i + 1) + "\n";
@@ -530,9 +531,10 @@ TEST(Passes, LinesOfManyPassesGivenAgainUnderTheSameRulesAreNotTranslatedAgain) 
   };
   const uint32_t once = tried(chain + line, blanks + "x := done + done\n");
   EXPECT_GT(once, 80u);
-  EXPECT_EQ(tried(chain + line + line + chain + line, blanks + "x := done + done\nx := done + done\n" + blanks +
-                                                          "x := done + done\n"),
-            once);
+  const std::string done = "x := done + done\n";
+  EXPECT_EQ(tried(chain + line + line + chain + line + chain + line,
+                  blanks + done + done + blanks + done + blanks + done),
+            2 * once);
   // A definition, an #undef and a rule of another table between them.
   EXPECT_GE(tried(chain + line + "#define A40 other\n" + line, blanks + "x := done + done\n\nx := other + other\n"),
             once + once / 2);
