@@ -286,9 +286,11 @@ class FingerprintScratch {
   // One table holds both: entries under their address, which is even, and
   // rules under their digest, which is odd (EntryDigest).
   void Designate(const RuleEntry* entry, uint32_t slot) { values_[Place(Pointer(entry))] = slot + 1; }
-  uint32_t SlotOf(const RuleEntry* entry) {
-    const uint32_t value = values_[Place(Pointer(entry))];
-    return value ? value - 1 : NO_FINGERPRINT_SLOT;
+  uint32_t SlotOf(const RuleEntry* entry) const {
+    const uint64_t key = Pointer(entry);
+    for (uint32_t at = Start(key); keys_[at] != 0; at = (at + 1) & (size_ - 1))
+      if (keys_[at] == key) return values_[at] - 1;
+    return NO_FINGERPRINT_SLOT;
   }
   // The rules met so far, most recent first.
   uint64_t Older() const {
@@ -318,8 +320,11 @@ class FingerprintScratch {
 
  private:
   static uint64_t Pointer(const RuleEntry* entry) { return reinterpret_cast<uintptr_t>(entry); }
+  uint32_t Start(uint64_t key) const {
+    return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15u) >> 40) & (size_ - 1);
+  }
   uint32_t Place(uint64_t key) {
-    uint32_t at = static_cast<uint32_t>((key * 0x9E3779B97F4A7C15u) >> 40) & (size_ - 1);
+    uint32_t at = Start(key);
     while (keys_[at] != 0 && keys_[at] != key) at = (at + 1) & (size_ - 1);
     keys_[at] = key;
     return at;
@@ -428,7 +433,7 @@ uint64_t RuleTableFingerprint(RuleTable* table) {
   // its entry, newest first, each once. The entries are met oldest first,
   // the rules seen so far kept in the order they were last met.
   uint32_t size = 16;
-  while (size < 4 * entries) size *= 2;  // every entry's address and rule, at most half full
+  while (size < 2 * (slots + entries)) size *= 2;  // the designated entries and the rules, at most half full
   FingerprintScratch scratch(size, entries, slots);
   for (uint32_t i = 1; i <= slots; ++i) scratch.Designate(table->index.slots[i].entry, i - 1);
   for (const RuleEntry* entry = table->first; entry; entry = entry->next) {

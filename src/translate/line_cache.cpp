@@ -81,7 +81,7 @@ bool LineCacheFind(LineCache* cache, Context& ctx, const char* text, CachedLine*
       continue;
     const char* result = kept + length + 1;
     found->result = record->resultLength == NO_RESULT ? nullptr : result;
-    found->pending = record->resultLength == NO_RESULT ? result : result + record->resultLength + 1;
+    found->pending = record->resultLength == NO_RESULT ? nullptr : result + record->resultLength + 1;
     return true;
   }
   return false;

@@ -19,9 +19,9 @@ constexpr uint32_t LINE_CACHE_WAYS = 4;           // slots of one set
 constexpr uint32_t LINE_CACHE_ARENA = 1u << 21;   // most bytes of lines kept; when full, all are forgotten
 constexpr uint32_t LINE_CACHE_FIRST = 1u << 16;   // bytes the arena starts with; it doubles as it fills
 
-// What the stages made of a line: the text they gave back (null when the
-// line took more passes than allowed) and the directive a command result
-// left (PendingDirective; empty for none).
+// What the stages made of a line: the text they gave back and the directive
+// a command result left (PendingDirective; empty for none), both null when
+// the line took more passes than allowed.
 struct CachedLine {
   const char* result;
   const char* pending;
