@@ -59,6 +59,42 @@ struct TriedAbsence {
 };
 constexpr uint32_t TRIED_ABSENCES_KEPT = 32;  // the bits of TriedToken::absent
 
+// A rule's attempt on a token of a stage's walk that failed, or its probe
+// whose run of optional clauses took up the sweep of another attempt
+// (JoinNote), as offsets in the line: the next walk knows it fails, or
+// resumes the probe there, while the line is unchanged up to where it read
+// and lacks still what it found missing.
+constexpr uint32_t ATTEMPT_LACK_WORDS = 2;
+struct TriedAttempt {
+  const void* rule;          // the rule tried; null: the slot is empty
+  const PatternNode* first;  // the run's first clause; null: the attempt failed
+  uint32_t walk;             // the log's walk that made it or last used it
+  uint32_t at;               // the token
+  uint32_t runAt;            // where the run began
+  uint32_t joinAt;           // where it took the sweep up
+  uint32_t read;             // what it read (a probe: before the sweep), and found of the line's end
+  uint32_t endsFrom;
+  uint32_t endsBy;           // UINT32_MAX: no bound
+  uint8_t lackCount;         // characters and words found nowhere further on
+  uint8_t lacks[5];
+  uint32_t lackWordCount;
+  const char* lackWords[ATTEMPT_LACK_WORDS];
+  uint32_t lackWordLengths[ATTEMPT_LACK_WORDS];
+};
+constexpr uint32_t TRIED_ATTEMPTS = 4096;
+
+// Whether the line from some place on holds characters and words, asked
+// once each on a walk.
+struct TailHolds {
+  static constexpr uint32_t WORDS = 8;
+  uint8_t asked[32];  // bit c: character c was looked for
+  uint8_t held[32];   // and found
+  uint32_t wordCount;
+  const char* words[WORDS];
+  uint32_t wordLengths[WORDS];
+  bool wordHeld[WORDS];
+};
+
 // The tried tokens of one stage's walks over the current line, ascending,
 // with the absences they rely on. The walk's place splits them: those behind
 // it are tokens[0, count), those ahead tokens[ahead, TRIED_TOKENS_KEPT), so
@@ -78,6 +114,14 @@ struct TriedLog {
   uint32_t absenceCount;
   TriedAbsence absences[TRIED_ABSENCES_KEPT];
   TriedToken tokens[TRIED_TOKENS_KEPT];
+  // Attempts of the last walk: the line is as that walk left it before
+  // unchangedBefore (changedFrom: where the changes since began), and what
+  // it holds from there on is looked up in tail.
+  uint32_t walks;
+  uint32_t changedFrom;
+  uint32_t unchangedBefore;
+  TailHolds tail;
+  TriedAttempt attempts[TRIED_ATTEMPTS];
 };
 
 // Statements the command stage found no rule for, with the table they were
@@ -144,6 +188,7 @@ struct Context {
   uint32_t tokensPassedOver;           // driver: tokens the token stages passed over unwalked; wraps
   uint32_t wordSearches;               // driver: searches for the words rules demand; wraps (tests compare counts)
   uint32_t clauseSweepSteps;           // matcher: places a run of optional clauses was tried at; wraps
+  uint32_t ruleAttempts;               // driver: patterns matched at a token, not known from the last walk; wraps
   ExprScanState scan;                  // expression scanner and parser state
   PatternList* captureOwner;           // match pattern of the attempt in progress, or null
   PatternNode* captureLog[CAPTURE_LOG_SIZE]; // nodes given capture lists in that attempt

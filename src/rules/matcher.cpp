@@ -4,6 +4,7 @@
 // again in capture mode, so each clause captures once per time it matched.
 #include "rules/matcher.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "api/context.h"
@@ -225,6 +226,8 @@ int SharedOptionRun(FollowerMemo& m, PatternNode** node, const char** pos, Measu
   // found nothing more, their places are noted as of that sweep.
   uint32_t joined = 0;
   bool joinedAlike = false;
+  const char* joinedAt = nullptr;  // where it was taken up
+  bool ownMissing = false;         // the steps before found something missing
   const char* p = start;
   for (;;) {
     step.ForgetReads();  // a gap counts as read
@@ -237,6 +240,8 @@ int SharedOptionRun(FollowerMemo& m, PatternNode** node, const char** pos, Measu
         const size_t off = startDistance - distance;
         taken.Add(off + place.read, off + place.endsFrom, place.endsBy == UINT32_MAX ? SIZE_MAX : off + place.endsBy,
                   place.everything, place.windowed);
+        joinedAt = p;
+        ownMissing = step.everything || step.lackCount || step.lackWordCount;
         for (uint32_t i = 0; i < other.lackCount; ++i) step.Lacks(other.lacks[i]);
         for (uint32_t i = 0; i < other.lackWordCount; ++i) step.LacksWord(other.lackWords[i], other.lackWordLengths[i]);
         joined = place.sweep;
@@ -294,6 +299,23 @@ int SharedOptionRun(FollowerMemo& m, PatternNode** node, const char** pos, Measu
       sweep.lackWordLengths[i] = step.lackWordLengths[i];
     }
   }
+  if (joinedAt && reach && reach->join && !reach->join->first) {
+    // What the probe read before the sweep taken up: its steps up to there.
+    SweepReads own = beyond;
+    for (uint32_t i = base; i < m.optionStepCount; ++i) {
+      const FollowerMemo::OptionStep& s = m.optionSteps[i];
+      own.Add(Widened(s.read), s.endsFrom, Widened(s.endsBy), s.everything, s.windowed);
+    }
+    const size_t back = reach->After(start, 0);
+    JoinNote& note = *reach->join;
+    note.first = first;
+    note.runAt = start;
+    note.joinAt = joinedAt;
+    note.read = std::max(reach->ownRead, back + own.read);
+    note.endsFrom = std::max(reach->ownEndsFrom, own.endsFrom ? back + own.endsFrom : 0);
+    note.endsBy = std::min(reach->ownEndsBy, own.endsBy == SIZE_MAX ? SIZE_MAX : back + own.endsBy);
+    note.clean = !ownMissing && !own.everything && !own.windowed && !reach->everything && !reach->windowed && noting;
+  }
   SweepReads rest = taken;
   rest.Add(beyond);
   for (uint32_t i = m.optionStepCount; i-- > base;) {
@@ -346,6 +368,13 @@ int MatchOptionRun(PatternNode** node, const char** pos, int probe, MeasureMemo*
     }
     p = reached;
   }
+}
+
+// Is node one of the nodes from first on, at their level?
+bool OfSequence(const PatternNode* first, const PatternNode* node) {
+  for (; first; first = first->next)
+    if (first == node) return true;
+  return false;
 }
 
 int MatchSequenceIn(PatternNode* first, const char** pos, int probe, MeasureMemo* memo, MatchReach* reach) {
@@ -409,7 +438,12 @@ int MatchSequenceIn(PatternNode* first, const char** pos, int probe, MeasureMemo
       case OPTION: {
         PatternNode* next = n;
         const char* q = p;
-        if (!MatchOptionRun(&next, &q, 1, memo, reach)) {
+        JoinNote* join = reach && reach->join && !reach->join->first ? reach->join : nullptr;
+        const int ran = MatchOptionRun(&next, &q, 1, memo, reach);
+        // Resumed from the sweep it took up, the probe goes on from this node
+        // afresh: so only from a run at its own level, not at an empty argument.
+        if (join && join->first && (p == emptyArgAt || !OfSequence(join->top, n))) join->clean = false;
+        if (!ran) {
           // Give back whatever the run consumed; only this clause is passed over.
           n = n->next;
           continue;
@@ -625,6 +659,38 @@ int MatchLeadingChars(PatternNode* first, const char** pos, PatternNode** rest, 
 int MatchSequence(PatternNode* first, const char** pos, int probe, MatchReach* reach) {
   MeasureMemo memo;
   return MatchSequenceIn(first, pos, probe, &memo, reach);
+}
+
+int ResumeProbe(const PatternNode* first, const char* runAt, const char* joinAt, const char** pos,
+                MatchReach* reach) {
+  FollowerMemo* scope = ScopeOfText(joinAt);
+  if (!scope || !reach) return -1;
+  FollowerMemo& m = *scope;
+  // The place as SharedOptionRun looks it up.
+  const auto distance = static_cast<uint32_t>(m.end - joinAt);
+  const auto key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(first));
+  const FollowerMemo::OptionPlace& place = m.optionPlaces[ScopeSlot(distance, key, FollowerMemo::OPTION_PLACES)];
+  if (place.serial != m.serial || place.first != first || place.distance != distance) return -1;
+  const FollowerMemo::OptionSweep& other = m.optionSweeps[place.sweep % FollowerMemo::OPTION_SWEEPS];
+  if (other.serial != m.serial || other.id != place.sweep) return -1;
+  // What the sweep from there read and found missing, as taking it up adds.
+  if (place.everything) reach->ReadAll();
+  if (place.windowed) reach->windowed = true;
+  reach->Read(joinAt, place.read);
+  reach->EndsFrom(joinAt, place.endsFrom);
+  if (place.endsBy != UINT32_MAX) reach->EndsBy(joinAt, place.endsBy);
+  for (uint32_t i = 0; i < other.lackCount; ++i) reach->Lacks(other.lacks[i]);
+  for (uint32_t i = 0; i < other.lackWordCount; ++i) reach->LacksWord(other.lackWords[i], other.lackWordLengths[i]);
+  // The probe goes on after the run as MatchSequenceIn goes on: after the
+  // whole run where it ended, or given back, after its first clause.
+  PatternNode* n = const_cast<PatternNode*>(other.result ? other.next : first->next);
+  const char* p = other.result ? m.end - other.endDistance : runAt;
+  if (n) {
+    MeasureMemo memo;
+    if (!MatchSequenceIn(n, &p, 1, &memo, reach->everything ? nullptr : reach)) return 0;
+  }
+  *pos = p;
+  return 1;
 }
 
 }  // namespace qvpp

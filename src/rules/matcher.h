@@ -14,6 +14,8 @@ constexpr uint32_t NO_GAP = UINT32_MAX;
 // Words found nowhere further on that a MatchReach keeps apart.
 constexpr uint32_t REACH_LACK_WORDS = 8;
 
+struct JoinNote;
+
 // An offset kept in 32 bits, UINT32_MAX for further.
 inline uint32_t Offset32(size_t offset) { return offset < UINT32_MAX ? static_cast<uint32_t>(offset) : UINT32_MAX; }
 
@@ -72,6 +74,13 @@ struct MatchReach {
   const char* lackWords[REACH_LACK_WORDS];
   uint32_t lackWordLengths[REACH_LACK_WORDS];
 
+  // What was read, and found of the text's end, since BeginOwn (of one
+  // rule's attempt among those on a token).
+  size_t ownRead = 0;
+  size_t ownEndsFrom = 0;
+  size_t ownEndsBy = SIZE_MAX;
+  JoinNote* join = nullptr;  // where a probe notes the sweep its run took up, when asked
+
   explicit MatchReach(const char* start) : text(start) {}
   MatchReach(const MatchReach&) = delete;
   MatchReach& operator=(const MatchReach&) = delete;
@@ -81,6 +90,7 @@ struct MatchReach {
   void Read(const char* at, size_t n) {
     const size_t to = After(at, n);
     if (to > read) read = to;
+    if (to > ownRead) ownRead = to;
     if (gapTo != NO_GAP && After(at, 0) < gapTo && to > gapFrom) gapTo = NO_GAP;
   }
   // The n characters from at were read but for those from skipFrom to
@@ -95,6 +105,7 @@ struct MatchReach {
       if (from > gapFrom) gapFrom = from;
       if (to < gapTo) gapTo = to;
       if (After(at, n) > read) read = After(at, n);
+      if (After(at, n) > ownRead) ownRead = After(at, n);
       return;
     }
     if (gapTo != NO_GAP || read > from || skipTo >= n) {
@@ -109,11 +120,18 @@ struct MatchReach {
   }
   void EndsFrom(const char* at, size_t n) {
     if (After(at, n) > endsFrom) endsFrom = After(at, n);
+    if (After(at, n) > ownEndsFrom) ownEndsFrom = After(at, n);
   }
   void EndsBy(const char* at, size_t n) {
     if (After(at, n) < endsBy) endsBy = After(at, n);
+    if (After(at, n) < ownEndsBy) ownEndsBy = After(at, n);
   }
   void ReadAll() { everything = true; }
+  void BeginOwn() {
+    ownRead = 0;
+    ownEndsFrom = 0;
+    ownEndsBy = SIZE_MAX;
+  }
   // Forgets what was read, and any gap, keeping what was found missing.
   void ForgetReads() {
     read = 0;
@@ -197,6 +215,31 @@ struct MatchReach {
   }
 };
 
+// A probe whose run of optional clauses took up, at joinAt, the sweep of
+// another attempt over the open follower scope, with what the probe read
+// before that (since MatchReach::BeginOwn, as offsets of the reach's text;
+// clean: the run's steps up to there found nothing missing, and the reach
+// depended neither on the whole text nor on a window). Those steps read only
+// that, so on a later walk over a line unchanged up to there, and lacking
+// still what the reach lacked, the probe comes out as one resumed at joinAt
+// (ResumeProbe).
+struct JoinNote {
+  const PatternNode* top = nullptr;    // the nodes the probe matches, one of them the run
+  const PatternNode* first = nullptr;  // the run's first clause; null while none took a sweep up
+  const char* runAt = nullptr;
+  const char* joinAt = nullptr;
+  size_t read = 0;
+  size_t endsFrom = 0;
+  size_t endsBy = SIZE_MAX;
+  bool clean = false;
+};
+
+// The rest of a probe noted as a JoinNote: 1 or 0 as the probe would end,
+// *pos after what it matched, when a sweep of the run from first over the
+// open follower scope passed joinAt; what the sweep from there and the rest
+// of the probe read goes to reach. -1 when no sweep passed there.
+int ResumeProbe(const PatternNode* first, const char* runAt, const char* joinAt, const char** pos,
+                MatchReach* reach);
 // 1 when the text at *pos has the pattern's shape; *pos then lies after the
 // matched text. On failure *pos is unchanged (captures stay; caller clears).
 // With reach, what the attempt read is added to it.

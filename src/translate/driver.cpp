@@ -289,16 +289,166 @@ bool HoldsNeeds(Rule* rule, const char* pos, CharCounter* text, MatchReach* reac
   return true;
 }
 
+// The slot of the attempt of rule on the token at offset at: of the two
+// slots of its pair, the one that holds it, else the one used less lately.
+TriedAttempt& AttemptSlot(TriedLog* log, uint32_t at, const Rule* rule) {
+  uint64_t key = (static_cast<uint64_t>(at) * 0x9E3779B97F4A7C15ull) ^ reinterpret_cast<uintptr_t>(rule);
+  key *= 0xC2B2AE3D27D4EB4Full;
+  TriedAttempt* pair = &log->attempts[((key >> 32) % TRIED_ATTEMPTS) & ~1u];
+  for (uint32_t i = 0; i < 2; ++i)
+    if (pair[i].rule == rule && pair[i].at == at) return pair[i];
+  return pair[0].walk <= pair[1].walk ? pair[0] : pair[1];
+}
+
+// Does the line, from its unchanged start on (a word: one that may begin
+// there), hold the character c or the word (length > 0)? Asked once a walk.
+bool TailHas(TriedLog* log, const char* line, const char* end, const char* word, uint32_t length, uint8_t c) {
+  TailHolds& t = log->tail;
+  const auto lineLength = static_cast<uint32_t>(end - line);
+  const uint32_t from = log->unchangedBefore < lineLength ? log->unchangedBefore : lineLength;
+  if (!word) {
+    const uint8_t bit = static_cast<uint8_t>(1u << (c & 7));
+    if (!(t.asked[c >> 3] & bit)) {
+      t.asked[c >> 3] |= bit;
+      if (memchr(line + from, c, lineLength - from)) t.held[c >> 3] |= bit;
+    }
+    return (t.held[c >> 3] & bit) != 0;
+  }
+  for (uint32_t i = 0; i < t.wordCount; ++i)
+    if (t.wordLengths[i] == length && (t.words[i] == word || memcmp(t.words[i], word, length) == 0))
+      return t.wordHeld[i];
+  const uint32_t start = from >= length - 1 ? from - (length - 1) : 0;
+  const bool held = FindFolded(line + start, end, word, length) != nullptr;
+  if (t.wordCount < TailHolds::WORDS) {
+    t.words[t.wordCount] = word;
+    t.wordLengths[t.wordCount] = length;
+    t.wordHeld[t.wordCount++] = held;
+  }
+  return held;
+}
+
+// What a token stage's walk knows of the attempts of a rule on a token from
+// its last walk, and notes of them for its next one: an attempt that failed
+// reading only text before the changes since, and on lacking what the line
+// still lacks from there on, fails again; a probe whose run of optional
+// clauses took up the sweep of another attempt, reading only such text
+// before it, comes out as one resumed there (ResumeProbe). Noted only when
+// the attempt did not depend on the whole line or on a window of it.
+class AttemptNotes {
+ public:
+  AttemptNotes(TriedLog* log, const char* token, const Rule* rule, const CharCounter* text, MatchReach* reach)
+      : log_(log && reach ? log : nullptr), reach_(reach), rule_(rule) {
+    if (!log_) return;
+    line_ = reach->text;
+    end_ = text->end;
+    at_ = static_cast<uint32_t>(token - line_);
+    slot_ = &AttemptSlot(log_, at_, rule);
+  }
+
+  // 0 when the attempt, or the probe, from p on fails as it did; 1 when the
+  // probe, resumed, matches (*p after what it matched); -1 when not known.
+  // What it depends on goes to the reach.
+  int Recall(const char** p) {
+    if (!log_ || !Holds()) return -1;
+    const TriedAttempt& r = *slot_;
+    int result = 0;
+    if (r.first) {
+      result = ResumeProbe(r.first, line_ + r.runAt, line_ + r.joinAt, p, reach_);
+      if (result < 0) return -1;
+    }
+    reach_->Read(line_, r.read);
+    reach_->EndsFrom(line_, r.endsFrom);
+    if (r.endsBy != UINT32_MAX) reach_->EndsBy(line_, r.endsBy);
+    for (uint32_t i = 0; i < r.lackCount; ++i) reach_->Lacks(r.lacks[i]);
+    for (uint32_t i = 0; i < r.lackWordCount; ++i) reach_->LacksWord(r.lackWords[i], r.lackWordLengths[i]);
+    slot_->walk = log_->walks;
+    return result;
+  }
+
+  // Before the attempt (a probe: with where its run takes a sweep up).
+  void Begin(PatternNode* rest, bool probe) {
+    if (!log_) return;
+    reach_->BeginOwn();
+    join_.top = rest;
+    if (probe) reach_->join = &join_;
+  }
+
+  // After it, failed or not.
+  void End(bool matched) {
+    if (!log_) return;
+    reach_->join = nullptr;
+    if (reach_->everything || reach_->windowed || reach_->lackWordCount > ATTEMPT_LACK_WORDS) return;
+    if (join_.first) {
+      if (join_.clean) Note(join_.read, join_.endsFrom, join_.endsBy, join_.first, join_.runAt, join_.joinAt);
+    } else if (!matched) {
+      Note(reach_->ownRead, reach_->ownEndsFrom, reach_->ownEndsBy, nullptr, line_, line_);
+    }
+  }
+
+ private:
+  // Does the slot tell of this attempt, noted on the last walk, and does the
+  // line read and lack from there on what it read and lacked?
+  bool Holds() const {
+    const TriedAttempt& r = *slot_;
+    const auto length = static_cast<uint32_t>(end_ - line_);
+    if (r.rule != rule_ || r.at != at_ || r.walk + 1 != log_->walks || r.at >= log_->unchangedBefore ||
+        r.read > log_->unchangedBefore || r.joinAt > log_->unchangedBefore || r.endsFrom > length ||
+        r.endsBy < length)
+      return false;
+    for (uint32_t i = 0; i < r.lackCount; ++i)
+      if (TailHas(log_, line_, end_, nullptr, 0, r.lacks[i])) return false;
+    for (uint32_t i = 0; i < r.lackWordCount; ++i)
+      if (TailHas(log_, line_, end_, r.lackWords[i], r.lackWordLengths[i], 0)) return false;
+    return true;
+  }
+
+  // What the reach lacks is taken as what the attempt lacked (more, never less).
+  void Note(size_t read, size_t endsFrom, size_t endsBy, const PatternNode* first, const char* runAt,
+            const char* joinAt) {
+    TriedAttempt& r = *slot_;
+    r = TriedAttempt{rule_,
+                     first,
+                     log_->walks,
+                     at_,
+                     static_cast<uint32_t>(runAt - line_),
+                     static_cast<uint32_t>(joinAt - line_),
+                     Offset32(read),
+                     Offset32(endsFrom),
+                     Offset32(endsBy),
+                     static_cast<uint8_t>(reach_->lackCount),
+                     {},
+                     reach_->lackWordCount,
+                     {},
+                     {}};
+    memcpy(r.lacks, reach_->lacks, reach_->lackCount);
+    for (uint32_t i = 0; i < reach_->lackWordCount; ++i) {
+      r.lackWords[i] = reach_->lackWords[i];
+      r.lackWordLengths[i] = reach_->lackWordLengths[i];
+    }
+  }
+
+  TriedLog* log_;
+  MatchReach* reach_;
+  const Rule* rule_;
+  const char* line_ = nullptr;
+  const char* end_ = nullptr;
+  uint32_t at_ = 0;
+  TriedAttempt* slot_ = nullptr;
+  JoinNote join_;
+};
+
 // The first rule whose match pattern accepts the text at *pos, tried newest
 // first; *pos then lies after the matched text. A command must match its
 // whole statement: only blanks or a ';' may follow. Captures of rules that
 // did not match are cleared. text counts the text at *pos to its end. With
 // reach, what the attempts read is added to it; with absences, what they
-// failed for want of is kept there rather than counted as read.
+// failed for want of is kept there rather than counted as read (and with
+// their log, what the attempts on the token came to is kept for the next walk).
 Rule* FindMatchingRule(RuleTable* table, const char* key, const char** pos, CharCounter* text, bool wholeStatement,
                        bool* tried = nullptr, MatchReach* reach = nullptr, AbsenceNote* absences = nullptr) {
   if (!table) return nullptr;
   if (reach && wholeStatement) reach->ReadAll();  // a statement's end is looked for
+  TriedLog* log = wholeStatement || !absences ? nullptr : absences->log;
   RuleEntry* cursor = nullptr;
   Rule* rule = wholeStatement ? FirstCandidate(table, key, &cursor) : FirstCandidateToken(table, key, &cursor);
   for (; rule; rule = NextCandidate(table, key, &cursor)) {
@@ -319,9 +469,22 @@ Rule* FindMatchingRule(RuleTable* table, const char* key, const char** pos, Char
     // run of clauses are shared by every attempt on the line, the capture
     // pass's are not). The match itself is the same either way.
     MatchReach* reads = reach;
-    if (rest && rule->probed) {
-      const char* q = p;
-      if (!MatchSequence(rest, &q, 1, reach) || (wholeStatement && !AtStatementEnd(q))) continue;
+    const bool probe = rest && rule->probed;
+    AttemptNotes notes(rest ? log : nullptr, *pos, rule, text, reach);
+    const char* q = p;
+    int known = notes.Recall(&q);
+    if (known == 0) continue;
+    if (known < 0) {
+      ++Ctx().ruleAttempts;
+      notes.Begin(rest, probe);
+      if (probe) {
+        known = MatchSequence(rest, &q, 1, reach);
+        notes.End(known != 0);
+        if (!known) continue;
+      }
+    }
+    if (probe) {
+      if (wholeStatement && !AtStatementEnd(q)) continue;
       reads = nullptr;  // told by the probe
     }
     if ((!rest || MatchSequence(rest, &p, 0, reads)) && (!wholeStatement || AtStatementEnd(p))) {
@@ -329,6 +492,7 @@ Rule* FindMatchingRule(RuleTable* table, const char* key, const char** pos, Char
       *pos = p;
       return rule;
     }
+    if (!probe && known < 0) notes.End(false);
   }
   return nullptr;
 }
@@ -418,6 +582,7 @@ struct StageWalk {
 };
 
 void ClearTried(TriedLog* log) {
+  log->changedFrom = 0;  // no probe is resumed on the next walk
   log->count = 0;
   log->ahead = TRIED_TOKENS_KEPT;
   log->endedAt = NO_OFFSET;
@@ -609,6 +774,7 @@ void ShiftTried(TriedToken* t, int64_t shift) {
 // or NO_OFFSET.
 uint32_t ForgetChanged(TriedLog* log, const char* line, const LineChange& change) {
   const uint32_t at = change.at;
+  if (at < log->changedFrom) log->changedFrom = at;
   uint32_t first = log->endedAt;
   const uint32_t brought = BroughtAbsences(log, line, change);
   const AbsenceShift shift(log, brought);
@@ -1053,6 +1219,12 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
   // The tokens tried in vain before, still so: the walk passes over them.
   TriedLog* log = walk ? walk->tried : nullptr;
   if (log) {
+    ++log->walks;
+    log->unchangedBefore = log->changedFrom;
+    log->changedFrom = NO_OFFSET;
+    memset(log->tail.asked, 0, sizeof log->tail.asked);
+    memset(log->tail.held, 0, sizeof log->tail.held);
+    log->tail.wordCount = 0;
     PlaceTried(log, start);
     if (log->endedAt != NO_OFFSET && log->endedAt >= start) log->endedAt = NO_OFFSET;
     walk->replaced.at = NO_OFFSET;

@@ -443,6 +443,22 @@ TEST(Passes, SweepsOverOptionalClausesAreTakenUpWhereAnotherPassed) {
   }
 }
 
+TEST(Passes, AttemptsThatReadOnlyTheUnchangedLineAreKnownFromTheLastPass) {
+  // Every token begins a rule whose optional clause sweeps along the line up
+  // to the name that grows it on every pass, and a rule that fails on the
+  // token after it: the tokens are tried again on every pass, but of their
+  // attempts only the first token's sweep is made again; the others are
+  // resumed where they took that sweep up, and the second rule fails as it
+  // did (without: some 150,000 attempts).
+  const std::string ys = Repeated("y ", 300);
+  EXPECT_LT(GrowthToPassLimit(&Context::ruleAttempts,
+                              "#xtranslate y [y] + => q\n#xtranslate y z => r\n#xtranslate W => W V\n" + ys + "W +"),
+            10u * TRANSLATION_LIMIT);
+  // Resumed, the probes come out as they would have: where the change ends
+  // the sweep where the pattern goes on, the rule matches.
+  EXPECT_EQ(Translate("#xtranslate y [y] + => q\n#xtranslate W => V\n#xtranslate V => +\nz y y y W"), "\n\n\nz q");
+}
+
 TEST(Passes, TokensPassedOverAsTriedInVainAreNotedAsWalked) {
   // The call left open at the start reads up to the change on every pass, so
   // each pass tries it again, then passes over the calls tried in vain after
