@@ -52,10 +52,10 @@ constexpr uint32_t TRIED_TOKENS_KEPT = LINE_BUFFER_SIZE;
 // on and did not find (often enough): the token is known to fail only while
 // no change brings it in.
 struct TriedAbsence {
-  const char* word;  // a rule's demand word or a follower word; null for the character
+  const char* word;  // a rule's demand or counted word or a follower word; null for the character
   uint32_t length;   // its characters looked for
   uint8_t ch;        // a rule's demand character, when word is null
-  uint32_t more;     // of the character: the fewest more of it some token needs
+  uint32_t more;     // the fewest more of it some token needs
 };
 constexpr uint32_t TRIED_ABSENCES_KEPT = 32;  // the bits of TriedToken::absent
 

@@ -615,6 +615,44 @@ void MatchDemandWordOf(const PatternNode* first, const char** word, uint32_t* le
   }
 }
 
+// Word nodes take their words at distinct places: each consumes its leading
+// word, which holds at least the characters it takes, before the next node
+// is matched. So a text holds the characters taken by every node of a group
+// at as many places, at least. Nodes are grouped by those characters, in a
+// few groups; a node beyond them is not counted, which only lowers a count.
+void MatchDemandWordCountOf(const PatternNode* first, const char** word, uint32_t* length, uint32_t* times) {
+  constexpr uint32_t GROUPS = 8;
+  struct Group {
+    const char* word;
+    uint32_t length;
+    uint32_t times;
+  };
+  Group groups[GROUPS] = {};
+  uint32_t count = 0;
+  for (const PatternNode* n = first; n; n = n->next) {
+    if (NodeKind(n) != PAT_STRING) continue;
+    const uint32_t taken = WordNodeTakes(n);
+    if (taken == 0) continue;
+    uint32_t i = 0;
+    while (i < count && !(groups[i].length == taken && CompareFolded(groups[i].word, n->value.text, taken) == 0)) ++i;
+    if (i == count) {
+      if (count == GROUPS) continue;
+      groups[count++] = Group{n->value.text, taken, 0};
+    }
+    ++groups[i].times;
+  }
+  *word = nullptr;
+  *length = 0;
+  *times = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (groups[i].times > *times) {
+      *word = groups[i].word;
+      *length = groups[i].length;
+      *times = groups[i].times;
+    }
+  }
+}
+
 uint32_t MatchNeedsOf(const PatternNode* first, uint8_t* chars, uint32_t room) {
   uint32_t count = 0;
   bool measured = false;

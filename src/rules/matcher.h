@@ -259,6 +259,11 @@ void MatchDemandOf(const PatternNode* first, uint32_t* leastLength, uint8_t* ch,
 // begin where the node matched (*length 0: no such word). Of several, the
 // one with most such characters.
 void MatchDemandWordOf(const PatternNode* first, const char** word, uint32_t* length);
+// A word that every text the pattern accepts holds at *times places at
+// least, from where the match begins: the first *length characters of the
+// word nodes at the top level that take them (compared without regard to
+// case), of the words so taken the one taken most often (*times 0: none).
+void MatchDemandWordCountOf(const PatternNode* first, const char** word, uint32_t* length, uint32_t* times);
 // Characters (neither a letter nor a blank) of the character nodes at the top
 // level past the first parameter, marker or optional clause (of a special
 // token, its first: ':' or '.'), which every text the pattern accepts holds

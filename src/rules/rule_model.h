@@ -118,15 +118,18 @@ struct Rule {
   PatternList* result;  // ResultPattern (owned); may be empty, never absent once stored
   // What any text the match pattern accepts must hold (MatchDemandOf), for
   // passing over texts that cannot match untried; counted at the first try.
-  bool demandKnown;     // the three below are counted
+  bool demandKnown;     // the ones below are counted
   uint8_t demandChar;   // a character the pattern needs demandCount times
+  uint16_t countedWordLength; // the characters of countedWord counted (a word node's taken ones)
   uint32_t demandCount; // 0: no such character
   uint32_t leastText;   // fewest bytes of text
+  uint32_t countedTimes;      // how often the text must hold countedWord; 0: no such word
   const char* demandWord;     // a word of the pattern the text must hold (MatchDemandWordOf)
   uint32_t demandWordLength;  // how many of its characters; 0: none
   bool probed;                // matched without captures before it captures (driver)
   uint8_t needs[RULE_NEEDS];  // characters the text must hold past a measured element (MatchNeedsOf)
   uint32_t needCount;
+  const char* countedWord;    // a word the text must hold many times (MatchDemandWordCountOf)
   TextMemo memo;              // what the text being walked held for these (driver)
 };
 

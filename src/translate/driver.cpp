@@ -112,6 +112,17 @@ struct CharCounter {
   static constexpr uint32_t WORD_SEARCHES = 8;
   WordSearch searches[WORD_SEARCHES] = {};
   uint32_t nextSearch = 0;
+  // The last counts of the words rules need many times, by word: word occurs
+  // count times from from to the end.
+  struct WordCount {
+    const char* word;
+    uint32_t length;
+    const char* from;
+    uint32_t count;
+  };
+  static constexpr uint32_t WORD_COUNTS = 4;
+  WordCount counts[WORD_COUNTS] = {};
+  uint32_t nextCount = 0;
 
   explicit CharCounter(const char* textEnd) : end(textEnd), id(++Ctx().textsCounted) {}
 
@@ -180,10 +191,46 @@ struct CharCounter {
     memo.countFrom = pos;
     return memo.count;
   }
+
+  // How many places of [p, stop) begin the word (length characters,
+  // compared without regard to case) that ends there too; places may overlap.
+  static uint32_t CountWord(const char* p, const char* stop, const char* word, uint32_t length) {
+    uint32_t n = 0;
+    for (const char* at; (at = FindFolded(p, stop, word, length)) != nullptr; p = at + 1) ++n;
+    return n;
+  }
+
+  // How often the rule's counted word begins from pos to the end. The count
+  // is carried forward as the places asked about move right, for every rule
+  // that counts the same word: those that begin before the later place are
+  // taken off.
+  uint32_t WordCountFrom(const Rule* rule, const char* pos) {
+    const char* const word = rule->countedWord;
+    const uint32_t length = rule->countedWordLength;
+    WordCount* kept = nullptr;
+    for (WordCount& w : counts) {
+      if (w.word && w.length == length && std::memcmp(w.word, word, length) == 0) {
+        kept = &w;
+        break;
+      }
+    }
+    if (!kept) {
+      kept = &counts[nextCount++ % WORD_COUNTS];
+      *kept = WordCount{word, length, nullptr, 0};
+    }
+    if (!kept->from || pos < kept->from) {
+      kept->count = CountWord(pos, end, word, length);
+    } else if (pos > kept->from) {
+      const char* stop = static_cast<size_t>(end - pos) > length - 1 ? pos + (length - 1) : end;
+      kept->count -= CountWord(kept->from, stop, word, length);
+    }
+    kept->from = pos;
+    return kept->count;
+  }
 };
 
-// A character the pattern needs fewer times than this is not counted: such a
-// rule fails soon enough when tried.
+// A character or word the pattern needs fewer times than this is not
+// counted: such a rule fails soon enough when tried.
 constexpr uint32_t COUNTED_DEMAND = 8;
 
 // What the rules tried on one token needed of the rest of the line and did
@@ -202,16 +249,31 @@ struct AbsenceNote {
   }
 
   // Notes the absence of word (length characters; null: of the character
-  // ch, of which more were needed); false when it cannot be kept.
+  // ch), of which more were needed; false when it cannot be kept. Tokens
+  // that need many more share an absence only with those that need about as
+  // many (from half of it up), so that a change that brings in as many as the
+  // neediest want sends back those, not every token that lacks the word: as
+  // the changes go on, a token is tried again a few times, not at each. Once
+  // the log is half full, the first absence of the same word takes the
+  // token, lowered to what it needs, and the room is left to other words.
   bool Note(const char* word, uint32_t length, uint8_t ch, uint32_t more = 1) {
     if (!log) return false;
+    uint32_t same = TRIED_ABSENCES_KEPT;  // the first absence of the same word
     uint32_t i = 0;
-    while (i < log->absenceCount && !Same(log->absences[i], word, length, ch)) ++i;
+    for (; i < log->absenceCount; ++i) {
+      const TriedAbsence& a = log->absences[i];
+      if (!Same(a, word, length, ch)) continue;
+      if (a.more <= more && more / 2 < a.more) break;
+      if (same == TRIED_ABSENCES_KEPT) same = i;
+    }
     if (i == log->absenceCount) {
-      if (i == TRIED_ABSENCES_KEPT) return false;
-      log->absences[log->absenceCount++] = TriedAbsence{word, length, ch, more};
-    } else if (more < log->absences[i].more) {
-      log->absences[i].more = more;
+      if (same != TRIED_ABSENCES_KEPT && log->absenceCount >= TRIED_ABSENCES_KEPT / 2) {
+        i = same;
+        if (more < log->absences[i].more) log->absences[i].more = more;
+      } else {
+        if (i == TRIED_ABSENCES_KEPT) return false;
+        log->absences[log->absenceCount++] = TriedAbsence{word, length, ch, more};
+      }
     }
     relied |= 1u << i;
     return true;
@@ -249,6 +311,9 @@ bool MayMatchFrom(Rule* rule, const char* pos, CharCounter* text, MatchReach* re
     MatchDemandOf(rule->match->first, &rule->leastText, &rule->demandChar, &rule->demandCount);
     MatchDemandWordOf(rule->match->first, &rule->demandWord, &rule->demandWordLength);
     rule->needCount = MatchNeedsOf(rule->match->first, rule->needs, RULE_NEEDS);
+    uint32_t countedLength = 0;
+    MatchDemandWordCountOf(rule->match->first, &rule->countedWord, &countedLength, &rule->countedTimes);
+    rule->countedWordLength = static_cast<uint16_t>(countedLength);  // no more than a node's 16-bit minLength
     uint32_t parameters = 0;
     bool clauses = false;
     for (const PatternNode* n = rule->match->first; n; n = n->next) {
@@ -262,11 +327,23 @@ bool MayMatchFrom(Rule* rule, const char* pos, CharCounter* text, MatchReach* re
     if (reach) reach->EndsBy(pos, rule->leastText - 1);
     return false;
   }
-  if (rule->demandCount < COUNTED_DEMAND) return true;
-  const uint32_t count = text->CountFrom(rule, pos);
-  if (count >= rule->demandCount) return true;
-  NoteWant(reach, absences, nullptr, 0, rule->demandChar, rule->demandCount - count);
-  return false;
+  if (rule->demandCount >= COUNTED_DEMAND) {
+    const uint32_t count = text->CountFrom(rule, pos);
+    if (count < rule->demandCount) {
+      NoteWant(reach, absences, nullptr, 0, rule->demandChar, rule->demandCount - count);
+      return false;
+    }
+  }
+  // A word is counted alike: a pattern of many nodes of one word fails on a
+  // text with fewer of them without reading them one by one.
+  if (rule->countedTimes >= COUNTED_DEMAND) {
+    const uint32_t count = text->WordCountFrom(rule, pos);
+    if (count < rule->countedTimes) {
+      NoteWant(reach, absences, rule->countedWord, rule->countedWordLength, 0, rule->countedTimes - count);
+      return false;
+    }
+  }
+  return true;
 }
 
 // Does the text from pos on hold the word the rule needs after its leading
@@ -660,11 +737,11 @@ void NoteTried(TriedLog* log, uint32_t at, const MatchReach& reach, uint32_t abs
 }
 
 // Which of the log's absences does the changed text of line, [at,
-// changedEnd), bring in (bit i: absences[i])? A word counts when it overlaps
-// it: the text around it is as it was. A character counts once it brings as
-// many as a token needed more; until then those it brings are counted off
-// (as if the text it replaced held none: a token may need fewer more, never
-// more, than is kept).
+// changedEnd), bring in (bit i: absences[i])? A word is brought where it
+// overlaps it: the text around it is as it was. An absence counts once the
+// change brings as many as a token needed more; until then those it brings
+// are counted off (as if the text it replaced held none: a token may need
+// fewer more, never more, than is kept).
 uint32_t BroughtAbsences(TriedLog* log, const char* line, const LineChange& change) {
   const uint32_t at = change.at;
   const uint32_t changedEnd = change.changedEnd;
@@ -683,7 +760,13 @@ uint32_t BroughtAbsences(TriedLog* log, const char* line, const LineChange& chan
     }
     const uint32_t from = at >= a.length - 1 ? at - (a.length - 1) : 0;
     const uint32_t to = change.length - changedEnd >= a.length - 1 ? changedEnd + (a.length - 1) : change.length;
-    if (FindFolded(line + from, line + to, a.word, a.length)) brought |= 1u << i;
+    const uint32_t n = a.more > 1 ? CharCounter::CountWord(line + from, line + to, a.word, a.length)
+                       : FindFolded(line + from, line + to, a.word, a.length) ? 1
+                                                                              : 0;
+    if (n >= a.more)
+      brought |= 1u << i;
+    else
+      a.more -= n;
   }
   return brought;
 }

@@ -143,6 +143,21 @@ TEST(Passes, RulesThatFailedForWantOfAWordOrCharactersAreTriedAgainOnceTheyAreWr
   const std::string counted = Translate(
       "#xtranslate W <a> ! ! ! ! ! ! ! ! => w<a>\n#xtranslate G => ! H\n#xtranslate H => ! ! ! ! ! !\nW 1" + gap + " ! G");
   EXPECT_EQ(counted.substr(0, 11), "\n\n\nw1 + x +");
+  // The same of a word the pattern holds many times, brought in by several
+  // changes, the last one making one of them together with the text before it.
+  const std::string eight = " FAST FAST FAST FAST FAST FAST FAST FAST";
+  const std::string words = Translate("#xtranslate W <a>" + eight + " => w<a>\n#xtranslate G => FAST H\n" +
+                                      "#xtranslate H => FAST FAST FAST FAST FA@\n#xtranslate @ => ST FAST\nW 1" + gap +
+                                      " FAST G");
+  EXPECT_EQ(words.substr(0, 12), "\n\n\n\nw1 + x +");
+  // Tokens that need different numbers more of one word: the one that needs
+  // fewer, noted after the other, is tried again once as many are brought in.
+  std::string chain;  // eight changes, one word each
+  for (char c = 'G'; c < 'O'; ++c)
+    chain += std::string("#xtranslate ") + c + " => FAST " + static_cast<char>(c + 1) + "\n";
+  const std::string fewer = Translate("#xtranslate W <a>" + eight + eight + " => w\n#xtranslate V <a>" + eight +
+                                      " => v<a>\n" + chain + "W 1 V 1" + gap + " G");
+  EXPECT_EQ(fewer.substr(0, 22), std::string(10, '\n') + "W 1 v1 + x +");
   // Tokens that relied on different absences: once the one noted first was
   // brought in, the token that relied on the other is tried again when that
   // is brought in.
@@ -183,6 +198,9 @@ TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
   while (longRest.size() < 4200) longRest += " y";
   std::string manyCalls;
   for (int i = 0; i < 100; ++i) manyCalls += "Q ";
+  std::string manyWords = "#xtranslate Q";
+  for (int i = 0; i < 600; ++i) manyWords += " Q";
+  manyWords += " => q\n#xtranslate G => Q G\n";
   const struct {
     const char* rules;
     std::string line;
@@ -219,6 +237,9 @@ TEST(Passes, TokensTriedInVainAreNotTriedAgainOnEveryPass) {
       // the calls are tried again only once enough were brought in.
       {"#xtranslate Q , + + + + + + + + + + + + + + + + => q\n#xtranslate K + => L\n#xtranslate L => K +\n",
        manyCalls + "K +"},
+      // A word the rule needs more times than the line will ever hold it: the
+      // calls are not tried again for the word every change brings in.
+      {manyWords.c_str(), "G" + longRest},
       // A restricted marker, compared with its words only where it stands,
       // and one as a follower, whose words the line holds nowhere.
       {"#xtranslate Q <x:ON,OFF> => q\n#xtranslate G => Q , G\n", "G"},
