@@ -224,14 +224,14 @@ struct MatchReach {
 // still what the reach lacked, the probe comes out as one resumed at joinAt
 // (ResumeProbe).
 struct JoinNote {
-  const PatternNode* top = nullptr;    // the nodes the probe matches, one of them the run
-  const PatternNode* first = nullptr;  // the run's first clause; null while none took a sweep up
-  const char* runAt = nullptr;
-  const char* joinAt = nullptr;
-  size_t read = 0;
-  size_t endsFrom = 0;
-  size_t endsBy = SIZE_MAX;
-  bool clean = false;
+  const PatternNode* top;    // the nodes the probe matches, one of them the run
+  const PatternNode* first;  // the run's first clause; null while none took a sweep up
+  const char* runAt;
+  const char* joinAt;
+  size_t read;
+  size_t endsFrom;
+  size_t endsBy;
+  bool clean;
 };
 
 // The rest of a probe noted as a JoinNote: 1 or 0 as the probe would end,

@@ -240,6 +240,7 @@ constexpr uint32_t COUNTED_DEMAND = 8;
 struct AbsenceNote {
   TriedLog* log = nullptr;  // where the absences are kept; null: they are not
   uint32_t relied = 0;      // those some rule of the token failed for want of (bit i: absences[i])
+  bool again = false;       // the token was tried in vain on an earlier walk (its attempts are noted)
 
   // Is the absence kept that of this word (the same characters, of any
   // node) or character?
@@ -404,6 +405,48 @@ bool TailHas(TriedLog* log, const char* line, const char* end, const char* word,
   return held;
 }
 
+// Attempts of the rules tried on one token that are noted for the next walk
+// once every rule failed: only those that read less than all of them did,
+// or took a sweep up, can be of use then (the token is tried again when a
+// change reaches what its attempts read). What the reach lacks by then is
+// taken as what each lacked (more, never less).
+struct PendingNotes {
+  static constexpr uint32_t KEPT = 8;
+  struct Entry {
+    TriedAttempt* slot;
+    const void* rule;
+    const PatternNode* first;
+    uint32_t at, runAt, joinAt, read, endsFrom, endsBy;
+  };
+  Entry entries[KEPT];
+  uint32_t count = 0;
+
+  void Commit(const TriedLog& log, const MatchReach& reach) {
+    if (reach.everything || reach.windowed || reach.lackWordCount > ATTEMPT_LACK_WORDS) return;
+    for (uint32_t i = 0; i < count; ++i) {
+      const Entry& e = entries[i];
+      if (!e.first && e.read >= reach.read) continue;
+      TriedAttempt& r = *e.slot;
+      r.rule = e.rule;
+      r.first = e.first;
+      r.walk = log.walks;
+      r.at = e.at;
+      r.runAt = e.runAt;
+      r.joinAt = e.joinAt;
+      r.read = e.read;
+      r.endsFrom = e.endsFrom;
+      r.endsBy = e.endsBy;
+      r.lackCount = static_cast<uint8_t>(reach.lackCount);
+      for (uint32_t j = 0; j < MatchReach::LACKS_KEPT; ++j) r.lacks[j] = reach.lacks[j];
+      r.lackWordCount = reach.lackWordCount;
+      for (uint32_t j = 0; j < reach.lackWordCount; ++j) {
+        r.lackWords[j] = reach.lackWords[j];
+        r.lackWordLengths[j] = reach.lackWordLengths[j];
+      }
+    }
+  }
+};
+
 // What a token stage's walk knows of the attempts of a rule on a token from
 // its last walk, and notes of them for its next one: an attempt that failed
 // reading only text before the changes since, and on lacking what the line
@@ -446,19 +489,19 @@ class AttemptNotes {
   void Begin(PatternNode* rest, bool probe) {
     if (!log_) return;
     reach_->BeginOwn();
-    join_.top = rest;
+    join_ = JoinNote{rest, nullptr, nullptr, nullptr, 0, 0, SIZE_MAX, false};
     if (probe) reach_->join = &join_;
   }
 
-  // After it, failed or not.
-  void End(bool matched) {
+  // After it, failed or not: to be noted once every rule failed.
+  void End(bool matched, PendingNotes* pending) {
     if (!log_) return;
     reach_->join = nullptr;
-    if (reach_->everything || reach_->windowed || reach_->lackWordCount > ATTEMPT_LACK_WORDS) return;
+    if (pending->count == PendingNotes::KEPT) return;
     if (join_.first) {
-      if (join_.clean) Note(join_.read, join_.endsFrom, join_.endsBy, join_.first, join_.runAt, join_.joinAt);
+      if (join_.clean) Pend(pending, join_.read, join_.endsFrom, join_.endsBy, join_.first, join_.runAt, join_.joinAt);
     } else if (!matched) {
-      Note(reach_->ownRead, reach_->ownEndsFrom, reach_->ownEndsBy, nullptr, line_, line_);
+      Pend(pending, reach_->ownRead, reach_->ownEndsFrom, reach_->ownEndsBy, nullptr, line_, line_);
     }
   }
 
@@ -479,39 +522,28 @@ class AttemptNotes {
     return true;
   }
 
-  // What the reach lacks is taken as what the attempt lacked (more, never less).
-  void Note(size_t read, size_t endsFrom, size_t endsBy, const PatternNode* first, const char* runAt,
-            const char* joinAt) {
-    TriedAttempt& r = *slot_;
-    r = TriedAttempt{rule_,
-                     first,
-                     log_->walks,
-                     at_,
-                     static_cast<uint32_t>(runAt - line_),
-                     static_cast<uint32_t>(joinAt - line_),
-                     Offset32(read),
-                     Offset32(endsFrom),
-                     Offset32(endsBy),
-                     static_cast<uint8_t>(reach_->lackCount),
-                     {},
-                     reach_->lackWordCount,
-                     {},
-                     {}};
-    memcpy(r.lacks, reach_->lacks, reach_->lackCount);
-    for (uint32_t i = 0; i < reach_->lackWordCount; ++i) {
-      r.lackWords[i] = reach_->lackWords[i];
-      r.lackWordLengths[i] = reach_->lackWordLengths[i];
-    }
+  void Pend(PendingNotes* pending, size_t read, size_t endsFrom, size_t endsBy, const PatternNode* first,
+            const char* runAt, const char* joinAt) {
+    pending->entries[pending->count++] = PendingNotes::Entry{slot_,
+                                                             rule_,
+                                                             first,
+                                                             at_,
+                                                             static_cast<uint32_t>(runAt - line_),
+                                                             static_cast<uint32_t>(joinAt - line_),
+                                                             Offset32(read),
+                                                             Offset32(endsFrom),
+                                                             Offset32(endsBy)};
   }
 
+  // Set only with a log.
   TriedLog* log_;
   MatchReach* reach_;
   const Rule* rule_;
-  const char* line_ = nullptr;
-  const char* end_ = nullptr;
-  uint32_t at_ = 0;
-  TriedAttempt* slot_ = nullptr;
-  JoinNote join_;
+  const char* line_;
+  const char* end_;
+  uint32_t at_;
+  TriedAttempt* slot_;
+  JoinNote join_;  // from Begin on
 };
 
 // The first rule whose match pattern accepts the text at *pos, tried newest
@@ -525,7 +557,10 @@ Rule* FindMatchingRule(RuleTable* table, const char* key, const char** pos, Char
                        bool* tried = nullptr, MatchReach* reach = nullptr, AbsenceNote* absences = nullptr) {
   if (!table) return nullptr;
   if (reach && wholeStatement) reach->ReadAll();  // a statement's end is looked for
-  TriedLog* log = wholeStatement || !absences ? nullptr : absences->log;
+  // The attempts on a token tried again are noted for the next walk: most
+  // tokens tried once are passed over from then on.
+  TriedLog* log = wholeStatement || !absences || !absences->again ? nullptr : absences->log;
+  PendingNotes pending;
   RuleEntry* cursor = nullptr;
   Rule* rule = wholeStatement ? FirstCandidate(table, key, &cursor) : FirstCandidateToken(table, key, &cursor);
   for (; rule; rule = NextCandidate(table, key, &cursor)) {
@@ -556,7 +591,7 @@ Rule* FindMatchingRule(RuleTable* table, const char* key, const char** pos, Char
       notes.Begin(rest, probe);
       if (probe) {
         known = MatchSequence(rest, &q, 1, reach);
-        notes.End(known != 0);
+        notes.End(known != 0, &pending);
         if (!known) continue;
       }
     }
@@ -569,8 +604,9 @@ Rule* FindMatchingRule(RuleTable* table, const char* key, const char** pos, Char
       *pos = p;
       return rule;
     }
-    if (!probe && known < 0) notes.End(false);
+    if (!probe && known < 0) notes.End(false, &pending);
   }
+  if (log && pending.count) pending.Commit(*log, *reach);
   return nullptr;
 }
 
@@ -659,7 +695,7 @@ struct StageWalk {
 };
 
 void ClearTried(TriedLog* log) {
-  log->changedFrom = 0;  // no probe is resumed on the next walk
+  log->changedFrom = 0;  // no attempt is known on the next walk
   log->count = 0;
   log->ahead = TRIED_TOKENS_KEPT;
   log->endedAt = NO_OFFSET;
@@ -1367,9 +1403,11 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
       pos += n;
       continue;
     }
+    bool again = false;  // the log holds the token, to be tried again
     if (log) {
       const TriedToken* next = PassBy(log, at);
-      if (next && next->at == at && next->read != TRY_AGAIN) {
+      again = next && next->at == at;
+      if (again && next->read != TRY_AGAIN) {
         // A run of such tokens the last pass read alike is passed over at once.
         uint32_t last = log->ahead;
         while (last + 1 < TRIED_TOKENS_KEPT && log->tokens[last + 1].read != TRY_AGAIN &&
@@ -1395,7 +1433,7 @@ int ApplyTokenRulesFrom(const char* input, uint32_t start, char* output, uint32_
     bool tried = false;
     MatchReach reach(input);
     reach.Read(pos, n + TOKEN_READS_BEYOND);
-    AbsenceNote absences{log};
+    AbsenceNote absences{log, 0, again};
     Rule* rule = FindMatchingRule(table, token, &after, &text, false, &tried, walk ? &reach : nullptr, &absences);
     ++ctx.tokensLookedUp;
     if (tried) ++ctx.tokensTried;
