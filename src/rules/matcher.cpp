@@ -166,6 +166,20 @@ struct SweepReads {
   void Add(const MatchReach& r) { Add(r.read, r.endsFrom, r.endsBy, r.everything, r.windowed); }
 };
 
+// Adds to reach what a sweep from at read (r, in offsets from there) and
+// what its steps found missing (lacking: a MatchReach or an OptionSweep).
+template <typename Lacking>
+void AddSweep(MatchReach* reach, const char* at, const SweepReads& r, const Lacking& lacking) {
+  if (r.everything) reach->ReadAll();
+  if (r.windowed) reach->windowed = true;
+  reach->Read(at, r.read);
+  reach->EndsFrom(at, r.endsFrom);
+  if (r.endsBy != SIZE_MAX) reach->EndsBy(at, r.endsBy);
+  for (uint32_t i = 0; i < lacking.lackCount; ++i) reach->Lacks(lacking.lacks[i]);
+  for (uint32_t i = 0; i < lacking.lackWordCount; ++i)
+    reach->LacksWord(lacking.lackWords[i], lacking.lackWordLengths[i]);
+}
+
 // The slot of the carried step of the run at offset at.
 uint32_t CarriedSlot(const PatternNode* first, uint32_t at) {
   return ScopeSlot(at, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(first)), FollowerMemo::CARRIED_STEPS);
@@ -331,15 +345,7 @@ int SharedOptionRun(FollowerMemo& m, PatternNode** node, const char** pos, Measu
         rest.everything, rest.windowed};
   }
   m.optionStepCount = base;
-  if (reach) {
-    if (rest.everything) reach->ReadAll();
-    if (rest.windowed) reach->windowed = true;
-    reach->Read(start, rest.read);
-    reach->EndsFrom(start, rest.endsFrom);
-    if (rest.endsBy != SIZE_MAX) reach->EndsBy(start, rest.endsBy);
-    for (uint32_t i = 0; i < step.lackCount; ++i) reach->Lacks(step.lacks[i]);
-    for (uint32_t i = 0; i < step.lackWordCount; ++i) reach->LacksWord(step.lackWords[i], step.lackWordLengths[i]);
-  }
+  if (reach) AddSweep(reach, start, rest, step);
   return result;
 }
 
@@ -712,13 +718,9 @@ int ResumeProbe(const PatternNode* first, const char* runAt, const char* joinAt,
   const FollowerMemo::OptionSweep& other = m.optionSweeps[place.sweep % FollowerMemo::OPTION_SWEEPS];
   if (other.serial != m.serial || other.id != place.sweep) return -1;
   // What the sweep from there read and found missing, as taking it up adds.
-  if (place.everything) reach->ReadAll();
-  if (place.windowed) reach->windowed = true;
-  reach->Read(joinAt, place.read);
-  reach->EndsFrom(joinAt, place.endsFrom);
-  if (place.endsBy != UINT32_MAX) reach->EndsBy(joinAt, place.endsBy);
-  for (uint32_t i = 0; i < other.lackCount; ++i) reach->Lacks(other.lacks[i]);
-  for (uint32_t i = 0; i < other.lackWordCount; ++i) reach->LacksWord(other.lackWords[i], other.lackWordLengths[i]);
+  SweepReads taken;
+  taken.Add(place.read, place.endsFrom, Widened(place.endsBy), place.everything, place.windowed);
+  AddSweep(reach, joinAt, taken, other);
   // The probe goes on after the run as MatchSequenceIn goes on: after the
   // whole run where it ended, or given back, after its first clause.
   PatternNode* n = const_cast<PatternNode*>(other.result ? other.next : first->next);

@@ -456,8 +456,10 @@ struct PendingNotes {
 // the attempt did not depend on the whole line or on a window of it.
 class AttemptNotes {
  public:
+  // A token whose attempts depend on the whole line is tried again after
+  // every change: then nothing is noted.
   AttemptNotes(TriedLog* log, const char* token, const Rule* rule, const CharCounter* text, MatchReach* reach)
-      : log_(log && reach ? log : nullptr), reach_(reach), rule_(rule) {
+      : log_(log && reach && !reach->everything ? log : nullptr), reach_(reach), rule_(rule) {
     if (!log_) return;
     line_ = reach->text;
     end_ = text->end;
@@ -497,7 +499,7 @@ class AttemptNotes {
   void End(bool matched, PendingNotes* pending) {
     if (!log_) return;
     reach_->join = nullptr;
-    if (pending->count == PendingNotes::KEPT) return;
+    if (pending->count == PendingNotes::KEPT || reach_->everything) return;
     if (join_.first) {
       if (join_.clean) Pend(pending, join_.read, join_.endsFrom, join_.endsBy, join_.first, join_.runAt, join_.joinAt);
     } else if (!matched) {
