@@ -405,48 +405,6 @@ bool TailHas(TriedLog* log, const char* line, const char* end, const char* word,
   return held;
 }
 
-// Attempts of the rules tried on one token that are noted for the next walk
-// once every rule failed: only those that read less than all of them did,
-// or took a sweep up, can be of use then (the token is tried again when a
-// change reaches what its attempts read). What the reach lacks by then is
-// taken as what each lacked (more, never less).
-struct PendingNotes {
-  static constexpr uint32_t KEPT = 8;
-  struct Entry {
-    TriedAttempt* slot;
-    const void* rule;
-    const PatternNode* first;
-    uint32_t at, runAt, joinAt, read, endsFrom, endsBy;
-  };
-  Entry entries[KEPT];
-  uint32_t count = 0;
-
-  void Commit(const TriedLog& log, const MatchReach& reach) {
-    if (reach.everything || reach.windowed || reach.lackWordCount > ATTEMPT_LACK_WORDS) return;
-    for (uint32_t i = 0; i < count; ++i) {
-      const Entry& e = entries[i];
-      if (!e.first && e.read >= reach.read) continue;
-      TriedAttempt& r = *e.slot;
-      r.rule = e.rule;
-      r.first = e.first;
-      r.walk = log.walks;
-      r.at = e.at;
-      r.runAt = e.runAt;
-      r.joinAt = e.joinAt;
-      r.read = e.read;
-      r.endsFrom = e.endsFrom;
-      r.endsBy = e.endsBy;
-      r.lackCount = static_cast<uint8_t>(reach.lackCount);
-      for (uint32_t j = 0; j < MatchReach::LACKS_KEPT; ++j) r.lacks[j] = reach.lacks[j];
-      r.lackWordCount = reach.lackWordCount;
-      for (uint32_t j = 0; j < reach.lackWordCount; ++j) {
-        r.lackWords[j] = reach.lackWords[j];
-        r.lackWordLengths[j] = reach.lackWordLengths[j];
-      }
-    }
-  }
-};
-
 // What a token stage's walk knows of the attempts of a rule on a token from
 // its last walk, and notes of them for its next one: an attempt that failed
 // reading only text before the changes since, and on lacking what the line
@@ -495,15 +453,15 @@ class AttemptNotes {
     if (probe) reach_->join = &join_;
   }
 
-  // After it, failed or not: to be noted once every rule failed.
-  void End(bool matched, PendingNotes* pending) {
+  // After it, failed or not.
+  void End(bool matched) {
     if (!log_) return;
     reach_->join = nullptr;
-    if (pending->count == PendingNotes::KEPT || reach_->everything) return;
+    if (reach_->everything || reach_->windowed || reach_->lackWordCount > ATTEMPT_LACK_WORDS) return;
     if (join_.first) {
-      if (join_.clean) Pend(pending, join_.read, join_.endsFrom, join_.endsBy, join_.first, join_.runAt, join_.joinAt);
+      if (join_.clean) Note(join_.read, join_.endsFrom, join_.endsBy, join_.first, join_.runAt, join_.joinAt);
     } else if (!matched) {
-      Pend(pending, reach_->ownRead, reach_->ownEndsFrom, reach_->ownEndsBy, nullptr, line_, line_);
+      Note(reach_->ownRead, reach_->ownEndsFrom, reach_->ownEndsBy, nullptr, line_, line_);
     }
   }
 
@@ -524,17 +482,29 @@ class AttemptNotes {
     return true;
   }
 
-  void Pend(PendingNotes* pending, size_t read, size_t endsFrom, size_t endsBy, const PatternNode* first,
-            const char* runAt, const char* joinAt) {
-    pending->entries[pending->count++] = PendingNotes::Entry{slot_,
-                                                             rule_,
-                                                             first,
-                                                             at_,
-                                                             static_cast<uint32_t>(runAt - line_),
-                                                             static_cast<uint32_t>(joinAt - line_),
-                                                             Offset32(read),
-                                                             Offset32(endsFrom),
-                                                             Offset32(endsBy)};
+  // What the reach lacks is taken as what the attempt lacked (more, never less).
+  void Note(size_t read, size_t endsFrom, size_t endsBy, const PatternNode* first, const char* runAt,
+            const char* joinAt) {
+    TriedAttempt& r = *slot_;
+    r = TriedAttempt{rule_,
+                     first,
+                     log_->walks,
+                     at_,
+                     static_cast<uint32_t>(runAt - line_),
+                     static_cast<uint32_t>(joinAt - line_),
+                     Offset32(read),
+                     Offset32(endsFrom),
+                     Offset32(endsBy),
+                     static_cast<uint8_t>(reach_->lackCount),
+                     {},
+                     reach_->lackWordCount,
+                     {},
+                     {}};
+    memcpy(r.lacks, reach_->lacks, reach_->lackCount);
+    for (uint32_t i = 0; i < reach_->lackWordCount; ++i) {
+      r.lackWords[i] = reach_->lackWords[i];
+      r.lackWordLengths[i] = reach_->lackWordLengths[i];
+    }
   }
 
   // Set only with a log.
@@ -562,7 +532,6 @@ Rule* FindMatchingRule(RuleTable* table, const char* key, const char** pos, Char
   // The attempts on a token tried again are noted for the next walk: most
   // tokens tried once are passed over from then on.
   TriedLog* log = wholeStatement || !absences || !absences->again ? nullptr : absences->log;
-  PendingNotes pending;
   RuleEntry* cursor = nullptr;
   Rule* rule = wholeStatement ? FirstCandidate(table, key, &cursor) : FirstCandidateToken(table, key, &cursor);
   for (; rule; rule = NextCandidate(table, key, &cursor)) {
@@ -593,7 +562,7 @@ Rule* FindMatchingRule(RuleTable* table, const char* key, const char** pos, Char
       notes.Begin(rest, probe);
       if (probe) {
         known = MatchSequence(rest, &q, 1, reach);
-        notes.End(known != 0, &pending);
+        notes.End(known != 0);
         if (!known) continue;
       }
     }
@@ -606,9 +575,8 @@ Rule* FindMatchingRule(RuleTable* table, const char* key, const char** pos, Char
       *pos = p;
       return rule;
     }
-    if (!probe && known < 0) notes.End(false, &pending);
+    if (!probe && known < 0) notes.End(false);
   }
-  if (log && pending.count) pending.Commit(*log, *reach);
   return nullptr;
 }
 

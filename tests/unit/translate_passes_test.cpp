@@ -470,11 +470,12 @@ TEST(Passes, AttemptsThatReadOnlyTheUnchangedLineAreKnownFromTheLastPass) {
   // token after it: the tokens are tried again on every pass, but of their
   // attempts only the first token's sweep is made again; the others are
   // resumed where they took that sweep up, and the second rule fails as it
-  // did (without: some 150,000 attempts).
+  // did (some ten a pass, more where notes share a slot; without: some
+  // 150,000 attempts).
   const std::string ys = Repeated("y ", 300);
   EXPECT_LT(GrowthToPassLimit(&Context::ruleAttempts,
                               "#xtranslate y [y] + => q\n#xtranslate y z => r\n#xtranslate W => W V\n" + ys + "W +"),
-            10u * TRANSLATION_LIMIT);
+            20u * TRANSLATION_LIMIT);
   // Resumed, the probes come out as they would have: where the change ends
   // the sweep where the pattern goes on, the rule matches.
   EXPECT_EQ(Translate("#xtranslate y [y] + => q\n#xtranslate W => V\n#xtranslate V => +\nz y y y W"), "\n\n\nz q");
