@@ -313,13 +313,24 @@ int SharedOptionRun(FollowerMemo& m, PatternNode** node, const char** pos, Measu
       sweep.lackWordLengths[i] = step.lackWordLengths[i];
     }
   }
+  SweepReads rest = taken;
+  rest.Add(beyond);
+  SweepReads own = beyond;  // what the steps of this sweep read, before the one taken up
+  for (uint32_t i = m.optionStepCount; i-- > base;) {
+    const FollowerMemo::OptionStep& s = m.optionSteps[i];
+    rest.Add(Widened(s.read), s.endsFrom, Widened(s.endsBy), s.everything, s.windowed);
+    own.Add(Widened(s.read), s.endsFrom, Widened(s.endsBy), s.everything, s.windowed);
+    if (!noting) continue;
+    const uint32_t off = startDistance - s.distance;
+    const auto from = [off](size_t offset) {
+      return offset >= UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(offset > off ? offset - off : 0);
+    };
+    m.optionPlaces[ScopeSlot(s.distance, key, FollowerMemo::OPTION_PLACES)] = {
+        first, s.distance, serial, id, from(rest.read), from(rest.endsFrom), from(rest.endsBy),
+        rest.everything, rest.windowed};
+  }
   if (joinedAt && reach && reach->join && !reach->join->first) {
-    // What the probe read before the sweep taken up: its steps up to there.
-    SweepReads own = beyond;
-    for (uint32_t i = base; i < m.optionStepCount; ++i) {
-      const FollowerMemo::OptionStep& s = m.optionSteps[i];
-      own.Add(Widened(s.read), s.endsFrom, Widened(s.endsBy), s.everything, s.windowed);
-    }
+    // What the probe read before the sweep taken up: before the run, and its steps up to there.
     const size_t back = reach->After(start, 0);
     JoinNote& note = *reach->join;
     note.first = first;
@@ -329,20 +340,6 @@ int SharedOptionRun(FollowerMemo& m, PatternNode** node, const char** pos, Measu
     note.endsFrom = std::max(reach->ownEndsFrom, own.endsFrom ? back + own.endsFrom : 0);
     note.endsBy = std::min(reach->ownEndsBy, own.endsBy == SIZE_MAX ? SIZE_MAX : back + own.endsBy);
     note.clean = !ownMissing && !own.everything && !own.windowed && !reach->everything && !reach->windowed && noting;
-  }
-  SweepReads rest = taken;
-  rest.Add(beyond);
-  for (uint32_t i = m.optionStepCount; i-- > base;) {
-    const FollowerMemo::OptionStep& s = m.optionSteps[i];
-    rest.Add(Widened(s.read), s.endsFrom, Widened(s.endsBy), s.everything, s.windowed);
-    if (!noting) continue;
-    const uint32_t off = startDistance - s.distance;
-    const auto from = [off](size_t offset) {
-      return offset >= UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(offset > off ? offset - off : 0);
-    };
-    m.optionPlaces[ScopeSlot(s.distance, key, FollowerMemo::OPTION_PLACES)] = {
-        first, s.distance, serial, id, from(rest.read), from(rest.endsFrom), from(rest.endsBy),
-        rest.everything, rest.windowed};
   }
   m.optionStepCount = base;
   if (reach) AddSweep(reach, start, rest, step);

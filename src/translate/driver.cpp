@@ -754,21 +754,19 @@ uint32_t BroughtAbsences(TriedLog* log, const char* line, const LineChange& chan
   uint32_t brought = 0;
   for (uint32_t i = 0; i < log->absenceCount; ++i) {
     TriedAbsence& a = log->absences[i];
+    uint32_t n = 0;  // how many it brings (one is enough to tell, when one is needed)
     if (!a.word) {
-      const uint32_t n = a.more > 1 ? CharCounter::Count(line + at, line + changedEnd, a.ch)
-                         : memchr(line + at, a.ch, changedEnd - at) ? 1
-                                                                     : 0;
-      if (n >= a.more)
-        brought |= 1u << i;
-      else
-        a.more -= n;
-      continue;
+      n = a.more > 1 ? CharCounter::Count(line + at, line + changedEnd, a.ch)
+                     : memchr(line + at, a.ch, changedEnd - at) ? 1
+                                                                 : 0;
+    } else {
+      const uint32_t from = at >= a.length - 1 ? at - (a.length - 1) : 0;
+      const uint32_t to =
+          change.length - changedEnd >= a.length - 1 ? changedEnd + (a.length - 1) : change.length;
+      n = a.more > 1 ? CharCounter::CountWord(line + from, line + to, a.word, a.length)
+                     : FindFolded(line + from, line + to, a.word, a.length) ? 1
+                                                                            : 0;
     }
-    const uint32_t from = at >= a.length - 1 ? at - (a.length - 1) : 0;
-    const uint32_t to = change.length - changedEnd >= a.length - 1 ? changedEnd + (a.length - 1) : change.length;
-    const uint32_t n = a.more > 1 ? CharCounter::CountWord(line + from, line + to, a.word, a.length)
-                       : FindFolded(line + from, line + to, a.word, a.length) ? 1
-                                                                              : 0;
     if (n >= a.more)
       brought |= 1u << i;
     else
